@@ -210,7 +210,10 @@ bool EatExec(PliParser& parser, CSequence& statements, CSequence* labels, const 
     exec->KeyType = MarkOf(language);
     exec->KeyBody = MarkOf(semicolon);
     exec->Semicolon = MarkOf(semicolon);
-    exec->BodyText = embedded.text;
+    // The model names SQL and CICS only: any other language's word, as
+    // written, goes in front of the body, so the statement is written back
+    // with it (a word of its own would read back as another language).
+    exec->BodyText = type == CpliExec::etUNKNOWN ? String(u" ") + language.text + embedded.text : embedded.text;
     AttachLabelMarks(exec, labels);
 
     CNode* result = PostProcessEmbedded(word, exec);

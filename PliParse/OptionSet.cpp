@@ -14,7 +14,9 @@ bool OptionSet::Add(int option, const Pos& where) {
     }
     const _int256_ clash = conflicts_[option] & seen_;
     if (!clash.IsNull()) {
-        SyntaxError(where, kConflictingOption, Name(option), ConflictText(clash));
+        // The text starts with the blank that parts its words; the message
+        // has its own blank in front of it.
+        SyntaxError(where, kConflictingOption, Name(option), ConflictText(clash).Substr(1));
         return false;
     }
     seen_.Set(option);

@@ -13,14 +13,17 @@ only.
 
 For each program that parses clean (status good):
   writers  layout (`regenerate`, the default), macro (PreserveLegacyMacro=yes),
-           multi (`regenerate --multi-file`), macro-multi (both), plain
-           (`regenerate --plain`):
+           multi (`regenerate --multi-file`), macro-multi (both), include
+           (PreserveLegacyIncludes=yes), plain (`regenerate --plain`):
            - byte-equal: the output is the source under the writer's header
-             (the layout-keeping writers);
+             (every writer but the plain one);
            - reparses: the output parses good with no message number the
              source did not give;
-           - meaning: its plain regeneration equals the source's;
-           - fixpoint: regenerating the output gives it again.
+           - meaning: its plain regeneration has the tokens of the source's
+             (comments and string constants without their blanks, which a
+             wrapped line may move); the same tokens laid out otherwise is a
+             re-wrap, counted apart;
+           - fixpoint: regenerating the output gives it again, byte for byte.
   rules    generate, specialize (no values), deadcode, dce and slice of every
            procedure: every program written parses good with no new message
            number; generate also keeps the meaning.
@@ -56,10 +59,11 @@ WRITERS = {
     "macro": ([], ["PreserveLegacyMacro=yes"]),
     "multi": (["--multi-file"], []),
     "macro-multi": (["--multi-file"], ["PreserveLegacyMacro=yes"]),
+    "include": ([], ["PreserveLegacyIncludes=yes"]),
     "plain": (["--plain"], []),
 }
-# The plain multi-file writer writes statements token by token: no byte check.
-KEPT_LAYOUT = {"layout", "macro", "macro-multi"}
+# Every writer but the plain one copies what nobody touched as it stands.
+KEPT_LAYOUT = {"layout", "macro", "multi", "macro-multi", "include"}
 RULES = ["generate", "specialize", "deadcode", "dce", "slice"]
 
 
@@ -122,6 +126,35 @@ def has_preprocessor(text):
         if m.group(1).upper() not in LISTING_WORDS:
             return True
     return False
+
+
+TOKEN_RE = re.compile(rb"""
+    /\*.*?\*/                               # a comment
+  | '(?:[^']|'')*'[A-Za-z]*                  # a string constant and its suffix (B, X, BX, GX)
+  | "(?:[^"]|"")*"[A-Za-z]*
+  | [A-Za-z0-9_#@$]+(?:\.[0-9]*)?(?:[EeSsDdQq][+-]?[0-9]+)?   # a name or a number
+  | ->|\*\*|\|\||\^=|\^<|\^>|<=|>=|<>|!=|~=|~<|~>
+  | [^\s]
+""", re.S | re.X)
+BLANKS_RE = re.compile(rb"\s+")
+
+
+def tokens(text):
+    """The tokens of a plain text: what it means, blanks and line ends aside.
+    Inside comments blank runs count as one blank, inside string constants
+    not at all (a wrapped constant's line end stands for a blank or none)."""
+    found = []
+    for m in TOKEN_RE.finditer(text):
+        token = m.group(0)
+        if token.startswith(b"/*"):
+            token = BLANKS_RE.sub(b" ", token)
+        elif token[:1] in (b"'", b'"'):
+            body, suffix = token.rsplit(token[:1], 1)
+            token = BLANKS_RE.sub(b"", body) + token[:1] + suffix.upper()
+        else:
+            token = token.upper()
+        found.append(token)
+    return found
 
 
 def plain_text(path):
@@ -191,11 +224,16 @@ def check_program(args, source_path, corpus):
     plain_source = plain_text(folder / "plain-src" / name)
 
     def meaning_of(output, tag):
-        """Whether OUTPUT's plain regeneration equals the source's."""
+        """"same" when OUTPUT's plain regeneration is the source's, "re-wrap"
+        when only its layout differs, else "changed"."""
         out = f"plain-{tag}/{name}"
         regen(["--plain"], [], output, out)
         mine = plain_text(folder / out)
-        return mine is not None and mine == plain_source
+        if mine is not None and mine == plain_source:
+            return "same"
+        if mine is not None and plain_source is not None and tokens(mine) == tokens(plain_source):
+            return "re-wrap"
+        return "changed"
 
     writers = {}
     for writer, (flags, extra) in WRITERS.items():
@@ -216,9 +254,13 @@ def check_program(args, source_path, corpus):
         w["reparses"] = not new_numbers(again, base)
         if not w["reparses"]:
             fault(writer, f"does not reparse: {describe(again, base)} ({first})")
-        w["meaning"] = meaning_of(first, writer)
-        if not w["meaning"]:
-            fault(writer, f"meaning changed: plain-{writer}/{name} differs from plain-src/{name}")
+        meaning = meaning_of(first, writer)
+        w["meaning"] = meaning != "changed"
+        w["rewrap"] = meaning == "re-wrap"
+        if meaning == "changed":
+            fault(writer, f"meaning changed: plain-{writer}/{name} has other tokens than plain-src/{name}")
+        elif meaning == "re-wrap":
+            fault(writer, f"re-wrapped: plain-{writer}/{name} lays out the tokens of plain-src/{name} otherwise")
         rc, text = regen(flags, extra, first, second)
         w["fixpoint"] = rc == 0 and (folder / second).exists() and (folder / second).read_bytes() == output
         if not w["fixpoint"]:
@@ -293,7 +335,7 @@ def check_rules(zv, folder, name, base, fault, meaning_of):
                 fault(command, f"{output}: {describe(parsed.get(output, (None, set())), base)}")
         if command == "generate":
             entry.setdefault("meaning_changed", 0)
-            if not meaning_of(written[0], "gen"):
+            if meaning_of(written[0], "gen") == "changed":
                 entry["meaning_changed"] += 1
                 fault(command, f"meaning changed: plain-gen/{name} differs from plain-src/{name}")
     return rules
@@ -316,8 +358,8 @@ def figures(results):
     if crashes:
         lines.append(f"parse crashes or timeouts: {len(crashes)}")
     lines.append("")
-    lines.append(f"{'writer':<12} {'subset':<8} {'byte-equal':>12} {'meaning-chg':>12} {'not-fixpt':>10} "
-                 f"{'not-reparse':>12} {'errors':>7}")
+    lines.append(f"{'writer':<12} {'subset':<8} {'byte-equal':>12} {'meaning-chg':>12} {'re-wrap':>8} "
+                 f"{'not-fixpt':>10} {'not-reparse':>12} {'errors':>7}")
     for writer in WRITERS:
         for subset, chosen in (("all", clean), ("no-pp", [r for r in clean if not r["preprocessor"]])):
             ws = [r["writers"][writer] for r in chosen if "writers" in r]
@@ -326,6 +368,7 @@ def figures(results):
             equal = (f"{sum(w.get('byte_equal', False) for w in ok)}/{total}"
                      if writer in KEPT_LAYOUT else "-")
             lines.append(f"{writer:<12} {subset:<8} {equal:>12} {sum(not w['meaning'] for w in ok):>12} "
+                         f"{sum(w.get('rewrap', False) for w in ok):>8} "
                          f"{sum(not w['fixpoint'] for w in ok):>10} {sum(not w['reparses'] for w in ok):>12} "
                          f"{total - len(ok):>7}")
     lines.append("")

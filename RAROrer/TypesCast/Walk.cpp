@@ -50,6 +50,15 @@ void TypeDeclarations(CpliBlock* block, DeclarationRound round) {
     }
 }
 
+// The EXPORTS and RESERVES lists name entries and variables, they use no
+// value: an entry named there is typed as the entry, not called (no 5093, no
+// call the writers would write). Typed first, the block's walk passes them.
+void TypePackageNames(CpliPackage* package) {
+    ContextScope names(ctxEntryConstructor);
+    for (CSequence* list : {package->GetExports(), package->GetReserves()})
+        if (list) TypesCastList(list->First());
+}
+
 void BlockStep(NodeRef* ref) {
     auto* block = NodeAs<CpliBlock>(ref->Get());
     BlockScope scope(block);
@@ -59,6 +68,7 @@ void BlockStep(NodeRef* ref) {
     } else if (!DoDebug()) {
         _Zv_ASSERT(kWalkPath, 60);
     }
+    if (auto* package = NodeIf<CpliPackage>(block)) TypePackageNames(package);
     TypesCastList(block->FirstSon());
 }
 

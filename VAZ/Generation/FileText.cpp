@@ -149,12 +149,28 @@ void FileText::Out(const String& text, lex&) { Out(text); }
 
 void FileText::Out(const String& text) {
     if (text.isEmpty()) return;
+    StartPhraseOnALineIfItCannotFit(text);
     OutSpace(text[0], text[text.len() - 1]);
     Output(text, text.size(), false);
     breaks_ = 0;
 }
 
 void FileText::Out(lex& token) { Out(token.text); }
+
+// A phrase whose first token does not fit on its line starts a line of its
+// own, indented as a line construct is. Left as a phrase, it was indented at
+// its column near the margin, so its text went to the margin, and the next
+// pass, which reads it on a line of its own (THEN off its condition's
+// line), wrote it as a line construct: no fixpoint.
+void FileText::StartPhraseOnALineIfItCannotFit(const String& token) {
+    if (freshPhrase_ == 0 || freshPhrase_ != indents_.size()) return;
+    const int blank = atStart_ || NeedBlank(token[0], lastChar_) == NoBlank ? 0 : 1;
+    if (column_ + blank + token.size() - 1 <= right_) return;
+    indents_.pop_back();
+    Newline();
+    indents_.push_back({TopIndent() + 2, ConstrLevel::Line, false});
+    freshPhrase_ = 0;
+}
 
 void FileText::GroupBegin(const lex& token) { Out(token.text); }
 
@@ -170,6 +186,7 @@ void FileText::Output(const String& text, int width, bool splittable) {
 }
 
 void FileText::OutputFitting(const String& text, int width, bool splittable) {
+    freshPhrase_ = 0;
     if (column_ > right_) Newline();
     const int lineWidth = right_ - left_ + 1;
     if (column_ + width - 1 <= right_) {
@@ -272,9 +289,11 @@ void FileText::OutString(const String& text) {
 }
 
 void FileText::Begin(ConstrLevel level, const FileCoordinate&, const FileCoordinate&) {
+    freshPhrase_ = 0;
     switch (level) {
     case ConstrLevel::Phrase:
         indents_.push_back({column_, ConstrLevel::Phrase, false});
+        freshPhrase_ = indents_.size();
         return;
     case ConstrLevel::Line:
         if (breaks_ <= 1) Newline();
@@ -293,6 +312,7 @@ void FileText::Begin(ConstrLevel level, const FileCoordinate&, const FileCoordin
 }
 
 void FileText::End() {
+    freshPhrase_ = 0;
     if (indents_.empty()) {
         if (!DoDebug()) _Zv_ASSERT("VAZ\\Generation\\AuxGen", 1);
         return;
@@ -301,11 +321,13 @@ void FileText::End() {
 }
 
 void FileText::Drop() {
+    freshPhrase_ = 0;
     indents_.push_back(IndentEntry{});
     Newline();
 }
 
 void FileText::Back() {
+    freshPhrase_ = 0;
     if (indents_.size() >= 2) indents_.back().indent = indents_[indents_.size() - 2].indent;
     if (breaks_ <= 1) Newline();
     ++breaks_;

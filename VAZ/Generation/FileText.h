@@ -71,6 +71,7 @@ public:
 
 private:
     void OutSpace(char16_t first, char16_t last);
+    void StartPhraseOnALineIfItCannotFit(const String& token);
     void Newline();
     void Write(const String& text);
     void FlushPending();
@@ -95,4 +96,7 @@ private:
     String prefix_;
     bool atStart_ = true;
     int breaks_ = 0;
+    // The depth of the phrase begun last while nothing is written in it
+    // yet, else 0.
+    std::size_t freshPhrase_ = 0;
 };

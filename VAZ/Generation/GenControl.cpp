@@ -165,7 +165,13 @@ void DescribeCpliDoProsynthesis(GenSink& g, CpliDoProsynthesis& n) {
             bool firstStatement = true;
             for (NodeRef* entry = body->First(); entry; entry = entry->Next()) {
                 if (!entry->Get()) continue;
-                if (!firstStatement) g.Text(u" ");
+                // The plain writer starts every statement on a line of its
+                // own: the blank would end the line before and leave the
+                // next statement one column left (its blank rule sees it).
+                if (!firstStatement)
+                    g.OnText([](OutText& out) {
+                        if (out.Type() != OutText::Plain) out.Out(String(u" "));
+                    });
                 firstStatement = false;
                 g.Direct(RefToCpliNode(entry));
             }
@@ -219,7 +225,8 @@ void DescribeCpliExec(GenSink& g, CpliExec& n) {
         g.Keyword(u"CICS", n.KeyType);
         break;
     default:
-        g.TextOnly(u"UNKNOWN");
+        // The parser kept the word of any other language in front of the
+        // body text: the body writes it back as written.
         break;
     }
     g.OnText([&](OutText& out) { out.OutString(n.BodyText); });

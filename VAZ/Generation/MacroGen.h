@@ -187,6 +187,8 @@ private:
     void MergeDeletions();
     void AddFileBounds();
     void AddSourceItems(SourcePool* pool, int depth);
+    // Whether an %INCLUDE starting at `start` is registered already.
+    bool IncludeRegisteredAt(const Pos& start) const;
     void InlineFile(int file, int depth);
     void RelocateMovedText();
     void BuildTextToGen();

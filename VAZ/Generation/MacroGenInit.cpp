@@ -437,8 +437,14 @@ void MacroGen::AddSourceItems(SourcePool* pool, int depth) {
             ++seqCounter_;
             AddSourceItems(poolItem.subPool, depth + 1);
         } else if (item.descr->tag == ItemDescr::tgInclude) {
-            AddSourceItems(poolItem.subPool, depth + 1);
             const int included = static_cast<IncludeDescr*>(item.descr)->file;
+            // An %INCLUDE run again (in a %DO loop) is still one statement
+            // of the source: it is written once, as written.
+            if (IncludeRegisteredAt(start)) {
+                if (changedFiles_.count(included)) changedFiles_.insert(start.file);
+                continue;
+            }
+            AddSourceItems(poolItem.subPool, depth + 1);
             MacroEvent first = MakeEvent(MacroEvent::InclStart, start, seqCounter_);
             MacroEvent last = MakeEvent(MacroEvent::InclStop, stop, seqCounter_);
             first.includeFile = last.includeFile = included;
@@ -450,6 +456,16 @@ void MacroGen::AddSourceItems(SourcePool* pool, int depth) {
             if (changedFiles_.count(included)) changedFiles_.insert(start.file);
         }
     }
+}
+
+bool MacroGen::IncludeRegisteredAt(const Pos& start) const {
+    MacroEvent probe;
+    probe.kind = MacroEvent::InclStart;
+    probe.pos = start;
+    const auto found = includePairs_.lower_bound(probe);
+    return found != includePairs_.end() && found->first.kind == MacroEvent::InclStart &&
+           found->first.pos.file == start.file && found->first.pos.coord.line == start.coord.line &&
+           found->first.pos.coord.column == start.coord.column;
 }
 
 void MacroGen::InlineFile(int file, int depth) {

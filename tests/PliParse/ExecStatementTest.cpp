@@ -398,6 +398,8 @@ TEST_F(PliParseExec, ExecAsANameDliAndCicsCommands) {
     }
     EXPECT_EQ(execs[0]->type, CpliExec::etUNKNOWN);
     EXPECT_TRUE(execs[0]->GetBody()->IsEmpty());
+    // The model names no other language: its word stays in front of the body.
+    EXPECT_EQ(std::string(execs[0]->BodyText.ToConstChar()), " DLI GU USING PCB(1)");
     EXPECT_EQ(execs[1]->type, CpliExec::etCICS);
     auto* command = dynamic_cast<CCICSCommand*>(FirstEmbedded(execs[1]));
     ASSERT_NE(command, nullptr);

@@ -289,6 +289,70 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
     }
 }
 
+// Whole programs: a package's EXPORTS names its entries as written (they
+// were written as calls, `F1 ()`, which does not parse there), and an EXEC
+// of a language the model does not name keeps its word.
+TEST_F(PlainMeaningTest, ProgramsComeBackAsTheyMean) {
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* expected;  // in the output, blanks collapsed
+    };
+    const Case cases[] = {
+        {"EXPORTS", " PK: PACKAGE EXPORTS(F1, F2) RESERVES(V);\n DCL V FIXED BIN(31) EXTERNAL;\n"
+                    " F1: PROC(A);\n DCL A FIXED BIN(31);\n END F1;\n F2: PROC;\n END F2;\n END PK;\n",
+         "PK: PACKAGE EXPORTS (F1, F2) RESERVES (V);"},
+        {"EXEC of another language", " P: PROC;\n EXEC DLI GU USING PCB(1);\n exec dli\n   ISRT;\n END P;\n",
+         "EXEC DLI GU USING PCB(1); EXEC DLI ISRT;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckKeepsMeaning(c.source, c.expected);
+        ExpectEquivalent(std::string("plain program ") + c.what, "T.pli");
+    }
+}
+
+// A chain of ELSE IF indents each IF further, until a THEN written on its
+// condition's line no longer fits there: it starts a line of its own, as
+// the next pass, reading it there, writes it (it went to the left margin
+// behind a trailing blank, and the next pass indented it).
+TEST_F(PlainMeaningTest, AThenThatNoLongerFitsOnItsConditionsLineIsAFixpoint) {
+    std::string names, chain;
+    for (int k = 1; k <= 9; ++k) {
+        const std::string name = "STATUS_TABLE_$CONDITION_NUMBER_0" + std::to_string(k);
+        names += (k > 1 ? ",\n      " : "") + name;
+        chain += " ELSE IF CODE = " + name + " THEN RETURN (" + std::to_string(k) + ");\n";
+    }
+    CheckKeepsMeaning(" F: PROC (CODE) RETURNS (FIXED BIN (35));\n DCL CODE FIXED BIN (35);\n DCL (" + names +
+                          ") FIXED BIN (35) EXTERNAL;\n IF CODE = 0 THEN RETURN (0);\n" + chain +
+                          " RETURN (-1);\n END F;\n",
+                      "IF CODE = STATUS_TABLE_$CONDITION_NUMBER_09 THEN RETURN (9);");
+}
+
+// The END of a DO of several ranges stands in the DO's column, as every
+// END does, and the statement before it ends with its ";" (the blank
+// written between the group's statements ended that line instead).
+TEST_F(PlainMeaningTest, AGroupOfSeveralRangesEndsInItsColumn) {
+    CheckKeepsMeaning(" P: PROC;\n DCL I FIXED BIN(31);\n DO I = 1 TO 2, 5 TO 6;\n   I = I + 1;\n   I = I;\n END;\n"
+                      " DO I = 1 TO 2;\n   I = I;\n END;\n END P;\n",
+                      "DO I = 1 TO 2, 5 TO 6;");
+    std::istringstream text(Regenerate("T.pli", u"first.pli"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    std::vector<std::size_t> doColumns, endColumns;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::size_t column = lines[k].find_first_not_of(' ');
+        if (column == std::string::npos) continue;
+        if (lines[k].find("DO I") != std::string::npos) doColumns.push_back(column);
+        if (k > 0 && lines[k].find("END;") == column) {
+            endColumns.push_back(column);
+            EXPECT_EQ(lines[k - 1].back(), ';') << lines[k - 1];
+        }
+    }
+    EXPECT_EQ(endColumns, doColumns);
+    EXPECT_EQ(doColumns.size(), 2u);
+}
+
 TEST_F(PlainMeaningTest, ProcedureKeepsItsConditionPrefix) {
     CheckKeepsMeaning(" (SIZE): P: PROC;\n END P;\n", "(SIZE): P: PROC;");
 }

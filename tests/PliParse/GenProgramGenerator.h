@@ -11,7 +11,9 @@
 // line of the usual margins, %SKIP and a %PAGE after the last statement,
 // factored declarations, implicit calls of parenthesised entries, a comment
 // before a DO's ";", margins narrower than 2 to 72 with text past them and
-// listing control on the line of an %INCLUDE, in front of it and behind.
+// listing control on the line of an %INCLUDE, in front of it and behind,
+// an %INCLUDE inside a %DO loop or a %IF, and groups nested deeper than the
+// plain writer indents.
 #include "support/SplitMix.h"
 
 #include <algorithm>
@@ -41,6 +43,8 @@ public:
         ProcedureStatement();
         Declarations();
         if (Pick(3) == 0) program.member = IncludeLine();
+        else if (Pick(4) == 0) program.member = IncludeInGroup();
+        if (Pick(4) == 0) DeepNest();
         const int statements = 3 + Pick(6);
         for (int k = 0; k < statements; ++k) Statement(2);
         if (Pick(3) == 0) Add("EXIT:");  // a label alone before the last END
@@ -176,6 +180,35 @@ private:
         const char* const lines[] = {"%PAGE; %INCLUDE MEM;", "%INCLUDE MEM; %SKIP(2);", "%SKIP; %INCLUDE MEM; %PAGE;"};
         Add(OneOf(lines));
         return std::string(std::size_t(std::max(layout_.left, 2)), ' ') + "DCL MV FIXED BIN(31) INIT(0);\n";
+    }
+
+    // An %INCLUDE the preprocessor runs in a %DO loop or under a %IF: the
+    // member is an assignment, so that it may stand more than once.
+    std::string IncludeInGroup() {
+        if (Pick(2)) {
+            Add("%DCL IX FIXED;");
+            Add(Pick(2) ? "%DO IX = 1 TO 2;" : "%DO IX = 1 TO 3; %INCLUDE MEM; %END;");
+            if (lines_.back().text.find("%END") == std::string::npos) {
+                Add("%INCLUDE MEM;");
+                Add("%END;");
+            }
+        } else {
+            Add("%IF 1 = 1 %THEN %DO;");
+            Add("%INCLUDE MEM;");
+            Add("%END;");
+        }
+        return std::string(std::size_t(std::max(layout_.left, 2)), ' ') + "N = N + 1;\n";
+    }
+
+    // Groups nested deeper than the plain writer indents (half a line of
+    // indentation and more start at the margin).
+    void DeepNest() {
+        const int levels = 14 + Pick(12);
+        for (int k = 0; k < levels; ++k)
+            Add(Pick(3) ? "IF " + Condition() + " THEN DO;" : Label() + ": DO WHILE (N > " + Constant() + ");");
+        Statement(0);
+        Add("IF " + Condition() + " THEN " + Variable() + " = " + Arithmetic(1) + "; ELSE N = 0;");
+        for (int k = 0; k < levels; ++k) Add("END;");
     }
 
     // A condition prefix on the line before the PROCEDURE or on its line,

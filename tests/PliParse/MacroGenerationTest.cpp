@@ -267,3 +267,30 @@ TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewBesideItsOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// An %INCLUDE the preprocessor runs more than once (a %DO loop) or under a
+// condition is one statement of the source: it is written once, as written,
+// so the output includes the member as often as the source did (three
+// copies in the loop made it include it nine times).
+TEST_F(MacroGenerationTest, AnIncludeInsideAPreprocessorGroupIsWrittenOnce) {
+    const char* const groups[] = {
+        "    %DCL IX FIXED;\n    %DO IX = 1 TO 3;\n    %INCLUDE INC;\n    %END;\n",
+        "    %IF 1 = 1 %THEN %DO;\n    %INCLUDE INC;\n    %END;\n",
+        "    %DCL IX FIXED;\n    %DO IX = 1 TO 2; %INCLUDE INC; %END;\n",
+    };
+    std::filesystem::create_directories(project_ / "include");
+    Write("include/INC.pli", "    N = N + 1;\n");
+    for (const char* group : groups) {
+        SCOPED_TRACE(group);
+        const std::string main = std::string(" MAINP: PROCEDURE OPTIONS(MAIN);\n    DCL N FIXED BIN(31) INIT(0);\n") +
+                                 group + "    PUT SKIP LIST (N);\n END MAINP;\n";
+        Write("T.pli", main);
+        ASSERT_NE(ParseFile("T.pli"), nullptr);
+        EXPECT_EQ(Generate(), main);
+        ExpectEquivalent(std::string("macro include group ") + group, "T.pli", true);
+    }
+}
+
+}  // namespace

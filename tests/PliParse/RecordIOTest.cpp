@@ -135,7 +135,8 @@ TEST_F(OptionSetTest, DuplicatesAndOneWayConflicts) {
     EXPECT_EQ(reported[0].args.at(0), String("A"));
     EXPECT_EQ(reported[1].number, 5711);
     EXPECT_EQ(reported[1].args.at(0), String("B"));
-    EXPECT_EQ(reported[1].args.at(1), String(" 'A' 'C'"));
+    EXPECT_EQ(reported[1].args.at(1), String("'A' 'C'"));
+    EXPECT_EQ(reported[1].text, String("B conflicts with 'A' 'C'."));  // one blank
 
     // The conflict row of C is empty: A before C is no conflict.
     EXPECT_TRUE(set.Conflicts(2).IsNull());

@@ -283,6 +283,25 @@ TEST_F(TypesCast, Calls) {
     });
 }
 
+// The names of a package's EXPORTS and RESERVES are names, no values: an
+// entry among them (with parameters or without) is typed as the entry and
+// not called, with no message.
+TEST_F(TypesCast, PackageListsNameEntriesWithoutCallingThem) {
+    Parse("PK: PACKAGE EXPORTS(F1, F2) RESERVES(V);\n"
+          "DCL V FIXED BIN(31) EXTERNAL;\n"
+          "F1: PROC(A);\nDCL A FIXED BIN(31);\nEND F1;\n"
+          "F2: PROC RETURNS(FIXED BIN(31));\nRETURN(1);\nEND F2;\n"
+          "END PK;");
+    EXPECT_EQ(ContextStack::Depth(), 1);
+    auto* package = Last<CpliPackage>();
+    ASSERT_NE(package, nullptr);
+    std::vector<std::string> typed;
+    for (CSequence* list : {package->GetExports(), package->GetReserves()})
+        for (CSeqIterator it(list); it; ++it) typed.push_back(Typed(*it) + " " + TypeOfNode(*it));
+    EXPECT_EQ(typed, (std::vector<std::string>{"Var(F1) ENTRY", "Var(F2) ENTRY", "Var(V) FIXED BIN(31)"}));
+    EXPECT_EQ(Typing(), std::vector<int>{});
+}
+
 // An entry without RETURNS returns what the default attributes give its
 // name, as a variable of that name would be.
 TEST_F(TypesCast, EntriesWithoutReturnsTakeTheDefaultsOfTheirName) {

@@ -242,12 +242,19 @@ TEST_F(GenControlTest, DoWithSeveralSpecificationsSharesOneWrittenForm) {
     second->SetProsynthesis(slot);
     auto* program = Seq({first, second});
 
+    // The plain writer starts each statement on a line of its own: no blank
+    // between them (it ended the line before and moved the END left).
     const std::string written =
-        "<2 <1 L : > =DO <1 <1 I > = <1 1 > TO <1 2 > > , <1 <1 5 > > ; <2 +EXIT ; >   <2 +EXIT ; > >";
+        "<2 <1 L : > =DO <1 <1 I > = <1 1 > TO <1 2 > > , <1 <1 5 > > ; <2 +EXIT ; > <2 +EXIT ; > >";
     EXPECT_EQ(Text(*first), written);
     EXPECT_EQ(Text(*second), "");
     ResetProsyntheses(program);
     EXPECT_EQ(Text(*second), written);  // whichever comes first in the pass
+    ResetProsyntheses(program);
+    RecordingOut layout(OutText::KeepLayout);
+    GenerateText(*first, layout);
+    EXPECT_EQ(layout.Log(),
+              "<2 <1 L : > =DO <1 <1 I > = <1 1 > TO <1 2 > > , <1 <1 5 > > ; <2 +EXIT ; >   <2 +EXIT ; > >");
     ResetProsyntheses(program);
     EXPECT_EQ(Header(*first), " " + std::string("  L : DO  I = 1 TO 2 ,  5"));
     EXPECT_EQ(Header(*second), " ");
@@ -365,9 +372,12 @@ TEST_F(GenControlTest, ExecIsWrittenFromItsKeptText) {
     EXPECT_EQ(Text(sql), "<2 <1 S : > <drop =EXEC SQL \"SELECT A\\n  INTO :B\" ; > >");
     EXPECT_EQ(Header(sql), "  S : EXEC SQL SELECT A  INTO :B");
 
+    // Any other language's word stands in front of its body text, as the
+    // parser kept it: the EXEC reads back with its own language.
     CpliExec unknown(CpliExec::etUNKNOWN);
-    EXPECT_EQ(Text(unknown), "<2 <drop EXEC UNKNOWN \"\" ; > >");
-    EXPECT_EQ(Header(unknown), " EXEC ");
+    unknown.BodyText = u" dli GU";
+    EXPECT_EQ(Text(unknown), "<2 <drop EXEC \" dli GU\" ; > >");
+    EXPECT_EQ(Header(unknown), " EXEC  dli GU");
 
     // EXEC SQL INCLUDE writes only its comments (the member stands for it),
     // wherever its include node stands in the body; its header stays. Other
