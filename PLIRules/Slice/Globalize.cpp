@@ -199,33 +199,6 @@ void CollectCallSites(NodeRef* ref, CpliProcedure* target, std::vector<CallSite>
         CollectCallSites(son, target, sites, call, statement);
 }
 
-class ForgetTokens final : public Iter {
-public:
-    void Visit(KeyLex& key) override {
-        key.SetExtent(FileCoordinate::None(), FileCoordinate::None());
-        key.UnTrap();
-    }
-};
-
-// A copy of what an include member declares is written out in full where it
-// lands: positions in the member would have the writer switch to the member
-// there, which it does by writing an %INCLUDE of it (a whole DECLARE
-// statement in the middle of another, or nothing where the member was
-// included already).
-void ForgetPositions(CNode* copy) {
-    ForgetTokens forget;
-    IterateKey(copy, forget);
-    std::vector<CNode*> pending{copy};
-    while (!pending.empty()) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        node->SetNodeStart(FileCoordinate::None());
-        node->SetNodeEnd(FileCoordinate::None());
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-            if (son->Get()) pending.push_back(son->Get());
-    }
-}
-
 bool InIncludedMember(const CNode* node) { return node->NodeStart().File() != 0 || node->NodeEnd().File() != 0; }
 
 // The DECLARE statement that gives a copy of `declaration` to `procedure`,
@@ -690,6 +663,31 @@ void CompleteProject(SliceProjectModel& model) {
 }
 
 }  // namespace
+
+namespace {
+class ForgetTokens final : public Iter {
+public:
+    void Visit(KeyLex& key) override {
+        key.SetExtent(FileCoordinate::None(), FileCoordinate::None());
+        key.UnTrap();
+    }
+};
+}  // namespace
+
+void ForgetPositions(CNode* copy) {
+    ForgetTokens forget;
+    IterateKey(copy, forget);
+    std::vector<CNode*> pending{copy};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        node->SetNodeStart(FileCoordinate::None());
+        node->SetNodeEnd(FileCoordinate::None());
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (son->Get()) pending.push_back(son->Get());
+    }
+}
+
 
 void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program) {
     SliceCtx->MarkTakenNodes(procedure);

@@ -189,6 +189,7 @@ CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, con
                               NodeCopier& copier, CSequence* variables) {
     auto* copy = NodeAs<CpliVarDeclare>(copier.Copy(structure));
     copy->Repr = Format("%s_%s", name, suffix);
+    ForgetPositions(copy);
     MakeAutomatic(copy);
     SliceState::Current->InvalidateBoth(copy, Invalidator::UnTrap);
     AppendSuffixToMembers(copy, suffix);
@@ -248,6 +249,7 @@ CpliDeclare* NewTemporary(const CpliCall* call, const String& name) {
     NodeCopier copier;
     auto* temporary = NodeAs<CpliDeclare>(copier.Copy(ReturnsOf(call)));
     temporary->Repr = name;
+    ForgetPositions(temporary);
     temporary->LevelValue = 0;
     temporary->Level.SetPresent(false);
     temporary->Ident.UnTrap();
@@ -354,8 +356,13 @@ CpliDo* CopyingGroup(CpliCall* call, CpliStatement* statement, const String& suf
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     std::vector<CpliExpr*> arguments;
-    for (NodeRef* a = call->GetArguments() ? call->GetArguments()->First() : nullptr; a; a = a->Next())
+    // The arguments move into the group, in front of their statement: with
+    // their positions the writer would write the comments before the
+    // statement in the middle of the copy-in assignments.
+    for (NodeRef* a = call->GetArguments() ? call->GetArguments()->First() : nullptr; a; a = a->Next()) {
         arguments.push_back(NodeIf<CpliExpr>(a->Get()));
+        if (a->Get()) ForgetPositions(a->Get());
+    }
     const int n = int(arguments.size());
     auto* group = new CpliDo();
     CSequence* body = group->GetBody();
@@ -452,6 +459,7 @@ void RewriteCallSite(CpliCall* call, CpliBlock* caller, Slot holder, const Strin
     }
     CpliDeclare* temporary = NewTemporary(call, Format("RESULT_%s_", suffix) + Whole(++copies.temporaries));
     SlotOf(holder.ref, call)->Set(new CpliVar(temporary));
+    ForgetPositions(call);  // it moves in front of its statement, the comments stay there
     // A statement written in a form of its own (a multiple assignment) is
     // written from that form, which reads the temporary now; touched, it
     // would be written as the parser's statements.

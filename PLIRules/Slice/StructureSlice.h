@@ -94,6 +94,14 @@ PLIRULES_API void DropEntryDescriptors(CpliControlDeclare* entry, CpliBlock* blo
 // copies of its entry declarations.
 PLIRULES_API void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program);
 
+// Clears the source positions of a copy and its words: a copy is written out
+// in full where it lands. With the positions of its original, the writer
+// would take it for the original's text: a copy of what an include member
+// declares became an %INCLUDE of it, and a copy of a later declaration moved
+// the writer past the statements and comments between (which then vanished
+// or landed inside the copy).
+PLIRULES_API void ForgetPositions(CNode* copy);
+
 // Writes the slice, the complement, their SLICE entities and the container
 // list; 1.
 PLIRULES_API int WriteSliceResults();
