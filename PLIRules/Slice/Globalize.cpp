@@ -26,6 +26,7 @@ constexpr int msgCallNotInFront = 19314;
 constexpr int msgEntryValue = 19315;
 constexpr int msgSignalSeenOutside = 19316;
 constexpr int msgArgumentIsGlobal = 19317;
+constexpr int msgArgumentMayMove = 19318;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -653,6 +654,64 @@ const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const 
     return first;
 }
 
+// Whether a subscript names the same element after the call as before: it
+// is made of constants and of data that neither the procedure (as a global)
+// nor the call (through an argument) can write.
+bool FixedAcrossCall(CNode* node, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (!node) return true;
+    if (NodeIf<CpliConst>(node)) return true;
+    if (NodeIf<CpliVar>(node)) {
+        DeclarationSet followed;
+        CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
+        return declaration && !EntryDeclaration(declaration) && !MayName(node, calls, changing, followed);
+    }
+    if (!NodeIf<CpliBinaryOp>(node) && !NodeIf<CpliUnaryOp>(node) && !NodeIf<CpliCast>(node) &&
+        !NodeIf<CpliSlice>(node) && !NodeIf<CpliOf>(node))
+        return false;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (!FixedAcrossCall(son->Get(), calls, changing)) return false;
+    return true;
+}
+
+// Whether the copy of an argument can go back to it after the call: a
+// variable, or an element or member of one whose subscripts stay fixed. A
+// reference through a pointer, or with a subscript the call may change,
+// names other storage once the call is done. Any other expression is a dummy
+// argument, which gets nothing back in the program either.
+bool CopiesBackSoundly(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (NodeIf<CpliVar>(argument)) return true;
+    if (auto* slice = NodeIf<CpliSlice>(argument)) {
+        for (NodeRef* index = slice->GetArguments() ? slice->GetArguments()->First() : nullptr; index;
+             index = index->Next())
+            if (!FixedAcrossCall(index->Get(), calls, changing)) return false;
+        return CopiesBackSoundly(slice->GetValue(), calls, changing);
+    }
+    if (auto* member = NodeIf<CpliOf>(argument))
+        return CopiesBackSoundly(member->GetField(), calls, changing) &&
+               CopiesBackSoundly(member->GetStruct(), calls, changing);
+    return !NodeIf<CpliLocator>(argument) && !NodeIf<CpliCallOrSlice>(argument) && !NodeIf<CpliHandle>(argument);
+}
+
+// A call of the procedure with an argument whose copy cannot go back to the
+// storage it came from (CALL P(A(I)) where P writes I): passed by reference,
+// the parameter stays that storage. The first such call in the text; null
+// when no call has one.
+const CpliCall* CallWithMovingArgument(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
+    const CallsByProcedure calls = CallsWithArguments(root);
+    const CpliCall* first = nullptr;
+    for (CpliCall* call : CallsOf(calls, procedure)) {
+        DeclarationSet changing;
+        for (CpliDeclare* global : deps.promoted.items) changing.insert(StorageOf(global));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (CpliDeclare* passed = BaseDeclaration(argument->Get())) changing.insert(StorageOf(passed));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (!CopiesBackSoundly(argument->Get(), calls, changing) &&
+                (!first || call->NodeStart() < first->NodeStart()))
+                first = call;
+    }
+    return first;
+}
+
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
     model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
@@ -728,11 +787,15 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     // globals themselves, by reference.
     const CpliCall* aliasing =
         run.Parametherized ? CallPassingAGlobal(program->GetProgramBlock(), procedure, deps) : nullptr;
-    if (aliasing) RunCfg->Parametherized = false;
+    const CpliCall* moving = run.Parametherized && !aliasing
+                                 ? CallWithMovingArgument(program->GetProgramBlock(), procedure, deps)
+                                 : nullptr;
+    if (aliasing || moving) RunCfg->Parametherized = false;
     if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
         !SignalsNoUnitSees(program, procedure, deps))
         return false;
     if (aliasing) ErrorTable->Error(aliasing, msgArgumentIsGlobal, SliceContext::GetProcedureName(procedure));
+    if (moving) ErrorTable->Error(moving, msgArgumentMayMove, SliceContext::GetProcedureName(procedure));
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());

@@ -209,6 +209,20 @@ CpliAssignment* NewAssignment(CpliExpr* target, CpliExpr* source) {
     return assignment;
 }
 
+// Where the copy of an argument goes back: a new reference to the same
+// variable, element or member (the argument itself moved into the copy-in
+// assignment); null for any other expression, a dummy argument in the
+// program too. The slice goes by reference where an element's subscripts
+// might change during the call, so they name the same element here.
+CpliExpr* CopyBackTarget(CpliExpr* argument) {
+    if (auto* var = NodeIf<CpliVar>(argument)) return new CpliVar(var->GetDeclare());
+    if (!NodeIf<CpliSlice>(argument) && !NodeIf<CpliOf>(argument)) return nullptr;
+    NodeCopier copier;
+    auto* copy = NodeAs<CpliExpr>(copier.Copy(argument));
+    ForgetPositions(copy);
+    return copy;
+}
+
 CpliOf* MemberOf(CpliVarDeclare* copy, CpliDeclare* member) {
     return new CpliOf(new CpliVar(member), new CpliVar(copy));
 }
@@ -387,10 +401,9 @@ CpliDo* CopyingGroup(CpliCall* call, CpliStatement* statement, const String& suf
     };
     auto copyOut = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier, bool in) {
         ForEachMember(structure, [&](CpliDeclare* member) {
-            auto* target = NodeIf<CpliVar>(argument(member));
-            if (!target) return;
+            CpliExpr* variable = CopyBackTarget(argument(member));
+            if (!variable) return;
             CpliExpr* field = MemberOf(copy, CopyOf(copier, member));
-            CpliExpr* variable = new CpliVar(target->GetDeclare());
             body->AddNext(in ? NewAssignment(field, variable) : NewAssignment(variable, field));
         });
     };
