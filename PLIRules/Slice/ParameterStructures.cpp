@@ -511,7 +511,7 @@ void CollectCallStatements(NodeRef* ref, CNode* owner, const String& name, CpliB
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         CollectCallStatements(son, node, name, block, statement, found);
     auto* call = NodeIf<CpliCall>(node);
-    if (!call || !statement.ref || !CallsEntry(call, name)) return;
+    if (!call || !statement.ref || !CallsEntry(call, name) || SliceState::Current->RewrittenCalls.count(call)) return;
     if (!found.statements.count(block)) found.blocks.push_back(block);
     std::vector<Slot>& statements = found.statements[block];
     if (std::none_of(statements.begin(), statements.end(), [&](const Slot& s) { return s.ref == statement.ref; }))
@@ -716,7 +716,9 @@ void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffi
         BlockCopies copies;
         for (const Slot& statement : found.statements[caller])
             for (CpliCall* call : found.calls[statement.ref])
-                if (Slot holder = HolderOf(statement.ref, statement.owner, call, statement); holder.ref)
+                if (Slot holder = HolderOf(statement.ref, statement.owner, call, statement); holder.ref) {
                     RewriteCallSite(call, caller, holder, suffix, copies);
+                    SliceState::Current->RewrittenCalls.insert(call);
+                }
     }
 }
