@@ -34,7 +34,8 @@ struct Dependencies {
     NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
     NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
     NodeOrder<CpliDeclare> overlaid;      // what a DEFINED global lies over or a BASED locator addresses
-    NodeOrder<CpliDeclare> builtins;      // BUILTIN declarations of the blocks around them that they use
+    NodeOrder<CpliDeclare> builtins;      // BUILTIN and GENERIC declarations of the blocks around them that they use
+    NameSet entriesNamed;                 // names of the entries their references resolve to
 };
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
@@ -129,28 +130,75 @@ bool InsideDependent(CpliBlock* block, const Dependencies& deps) {
     return false;
 }
 
-// The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`) of blocks outside
-// the procedures taken into the slice that their builtin references name:
-// the slice program declares them as the program did. `blocks` are the
-// blocks around `node` inside the procedure walked, innermost last.
+bool IsGenericDeclaration(CpliDeclare* declaration) {
+    auto* control = NodeIf<CpliControlDeclare>(declaration);
+    return control && NodeIf<CpliGenericConstructor>(control->GetTypeConstructor());
+}
+
+// The declaration of `text` seen from the innermost of `blocks` (the blocks
+// around a reference inside the procedure walked, innermost last), and the
+// block that holds it.
+CpliDeclare* DeclarationSeen(const String& text, const std::vector<CpliBlock*>& blocks, CpliBlock*& declaring) {
+    const HashedName name(text.view());
+    CpliDeclare* declaration = nullptr;
+    for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
+        if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
+    for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
+        if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
+    return declaration;
+}
+
+// The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`, also of names
+// the builtin table does not know) and GENERIC declarations of blocks
+// outside the procedures taken into the slice that their references name:
+// the slice program declares them as the program did (else each became an
+// undeclared, implicitly EXTERNAL entry). `blocks` are the blocks around
+// `node` inside the procedure walked, innermost last.
 void CollectBuiltinsUsed(CNode* node, std::vector<CpliBlock*>& blocks, Dependencies& deps) {
     if (!node) return;
     auto* block = NodeIf<CpliBlock>(node);
     if (block) blocks.push_back(block);
-    if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) {
-        const String text(builtin->Repr);
-        const HashedName name(text.view());
-        CpliDeclare* declaration = nullptr;
+    String named;
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) named = String(builtin->Repr);
+    else if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && !blocks.empty()) {
+        if (IsBuiltinDeclaration(var->GetDeclare()) || IsGenericDeclaration(var->GetDeclare()))
+            named = String(var->GetDeclare()->Repr);
+        if (EntryDeclaration(var->GetDeclare())) deps.entriesNamed.insert(String(var->GetDeclare()->Repr));
+    }
+    if (!named.isEmpty() && !blocks.empty()) {
         CpliBlock* declaring = nullptr;
-        for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
-            if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
-        for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
-            if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
-        if (declaration && IsBuiltinDeclaration(declaration) && !InsideDependent(declaring, deps))
+        CpliDeclare* declaration = DeclarationSeen(named, blocks, declaring);
+        if (declaration && (IsBuiltinDeclaration(declaration) || IsGenericDeclaration(declaration)) &&
+            !InsideDependent(declaring, deps))
             deps.builtins.Add(declaration);
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectBuiltinsUsed(son->Get(), blocks, deps);
     if (block) blocks.pop_back();
+}
+
+// Whether one of the GENERIC declaration's alternatives (declarations
+// named after their entries) is one of the entries.
+bool HasAlternative(CpliDeclare* generic, const NameSet& entries) {
+    return AnyNodeBelow(generic, [&](CNode* node) {
+        auto* alternative = NodeIf<CpliDeclare>(node);
+        return alternative && alternative != generic && entries.count(String(alternative->Repr)) != 0;
+    });
+}
+
+// A reference to a GENERIC name resolves to the alternative chosen: the
+// GENERIC declarations of the blocks around the procedures taken into the
+// slice one of whose alternatives they name go with them.
+void CollectGenericsUsed(Dependencies& deps) {
+    for (CpliProcedure* procedure : deps.procedures.items)
+        for (CpliBlock* block = procedure->GetParent(); block; block = block->GetParent()) {
+            if (InsideDependent(block, deps)) continue;
+            NodeRefPList* declarations = block->GetSubDeclarations();
+            for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
+                auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+                if (declaration && IsGenericDeclaration(declaration) && HasAlternative(declaration, deps.entriesNamed))
+                    deps.builtins.Add(declaration);
+            }
+        }
 }
 
 void CollectBuiltins(Dependencies& deps) {
@@ -158,6 +206,7 @@ void CollectBuiltins(Dependencies& deps) {
         std::vector<CpliBlock*> blocks;
         CollectBuiltinsUsed(procedure, blocks, deps);
     }
+    CollectGenericsUsed(deps);
 }
 
 // Storage whose address a BASED global's locator takes (BASED(ADDR(Y))):
