@@ -26,6 +26,7 @@ constexpr int msgCallNotInFront = 19314;
 constexpr int msgEntryValue = 19315;
 constexpr int msgSignalSeenOutside = 19316;
 constexpr int msgArgumentIsGlobal = 19317;
+constexpr int msgArgumentMayMove = 19318;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -33,7 +34,8 @@ struct Dependencies {
     NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
     NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
     NodeOrder<CpliDeclare> overlaid;      // what a DEFINED global lies over or a BASED locator addresses
-    NodeOrder<CpliDeclare> builtins;      // BUILTIN declarations of the blocks around them that they use
+    NodeOrder<CpliDeclare> builtins;      // BUILTIN and GENERIC declarations of the blocks around them that they use
+    NameSet entriesNamed;                 // names of the entries their references resolve to
 };
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
@@ -128,28 +130,75 @@ bool InsideDependent(CpliBlock* block, const Dependencies& deps) {
     return false;
 }
 
-// The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`) of blocks outside
-// the procedures taken into the slice that their builtin references name:
-// the slice program declares them as the program did. `blocks` are the
-// blocks around `node` inside the procedure walked, innermost last.
+bool IsGenericDeclaration(CpliDeclare* declaration) {
+    auto* control = NodeIf<CpliControlDeclare>(declaration);
+    return control && NodeIf<CpliGenericConstructor>(control->GetTypeConstructor());
+}
+
+// The declaration of `text` seen from the innermost of `blocks` (the blocks
+// around a reference inside the procedure walked, innermost last), and the
+// block that holds it.
+CpliDeclare* DeclarationSeen(const String& text, const std::vector<CpliBlock*>& blocks, CpliBlock*& declaring) {
+    const HashedName name(text.view());
+    CpliDeclare* declaration = nullptr;
+    for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
+        if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
+    for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
+        if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
+    return declaration;
+}
+
+// The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`, also of names
+// the builtin table does not know) and GENERIC declarations of blocks
+// outside the procedures taken into the slice that their references name:
+// the slice program declares them as the program did (else each became an
+// undeclared, implicitly EXTERNAL entry). `blocks` are the blocks around
+// `node` inside the procedure walked, innermost last.
 void CollectBuiltinsUsed(CNode* node, std::vector<CpliBlock*>& blocks, Dependencies& deps) {
     if (!node) return;
     auto* block = NodeIf<CpliBlock>(node);
     if (block) blocks.push_back(block);
-    if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) {
-        const String text(builtin->Repr);
-        const HashedName name(text.view());
-        CpliDeclare* declaration = nullptr;
+    String named;
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) named = String(builtin->Repr);
+    else if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && !blocks.empty()) {
+        if (IsBuiltinDeclaration(var->GetDeclare()) || IsGenericDeclaration(var->GetDeclare()))
+            named = String(var->GetDeclare()->Repr);
+        if (EntryDeclaration(var->GetDeclare())) deps.entriesNamed.insert(String(var->GetDeclare()->Repr));
+    }
+    if (!named.isEmpty() && !blocks.empty()) {
         CpliBlock* declaring = nullptr;
-        for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
-            if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
-        for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
-            if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
-        if (declaration && IsBuiltinDeclaration(declaration) && !InsideDependent(declaring, deps))
+        CpliDeclare* declaration = DeclarationSeen(named, blocks, declaring);
+        if (declaration && (IsBuiltinDeclaration(declaration) || IsGenericDeclaration(declaration)) &&
+            !InsideDependent(declaring, deps))
             deps.builtins.Add(declaration);
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectBuiltinsUsed(son->Get(), blocks, deps);
     if (block) blocks.pop_back();
+}
+
+// Whether one of the GENERIC declaration's alternatives (declarations
+// named after their entries) is one of the entries.
+bool HasAlternative(CpliDeclare* generic, const NameSet& entries) {
+    return AnyNodeBelow(generic, [&](CNode* node) {
+        auto* alternative = NodeIf<CpliDeclare>(node);
+        return alternative && alternative != generic && entries.count(String(alternative->Repr)) != 0;
+    });
+}
+
+// A reference to a GENERIC name resolves to the alternative chosen: the
+// GENERIC declarations of the blocks around the procedures taken into the
+// slice one of whose alternatives they name go with them.
+void CollectGenericsUsed(Dependencies& deps) {
+    for (CpliProcedure* procedure : deps.procedures.items)
+        for (CpliBlock* block = procedure->GetParent(); block; block = block->GetParent()) {
+            if (InsideDependent(block, deps)) continue;
+            NodeRefPList* declarations = block->GetSubDeclarations();
+            for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
+                auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+                if (declaration && IsGenericDeclaration(declaration) && HasAlternative(declaration, deps.entriesNamed))
+                    deps.builtins.Add(declaration);
+            }
+        }
 }
 
 void CollectBuiltins(Dependencies& deps) {
@@ -157,6 +206,7 @@ void CollectBuiltins(Dependencies& deps) {
         std::vector<CpliBlock*> blocks;
         CollectBuiltinsUsed(procedure, blocks, deps);
     }
+    CollectGenericsUsed(deps);
 }
 
 // Storage whose address a BASED global's locator takes (BASED(ADDR(Y))):
@@ -653,6 +703,64 @@ const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const 
     return first;
 }
 
+// Whether a subscript names the same element after the call as before: it
+// is made of constants and of data that neither the procedure (as a global)
+// nor the call (through an argument) can write.
+bool FixedAcrossCall(CNode* node, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (!node) return true;
+    if (NodeIf<CpliConst>(node)) return true;
+    if (NodeIf<CpliVar>(node)) {
+        DeclarationSet followed;
+        CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
+        return declaration && !EntryDeclaration(declaration) && !MayName(node, calls, changing, followed);
+    }
+    if (!NodeIf<CpliBinaryOp>(node) && !NodeIf<CpliUnaryOp>(node) && !NodeIf<CpliCast>(node) &&
+        !NodeIf<CpliSlice>(node) && !NodeIf<CpliOf>(node))
+        return false;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (!FixedAcrossCall(son->Get(), calls, changing)) return false;
+    return true;
+}
+
+// Whether the copy of an argument can go back to it after the call: a
+// variable, or an element or member of one whose subscripts stay fixed. A
+// reference through a pointer, or with a subscript the call may change,
+// names other storage once the call is done. Any other expression is a dummy
+// argument, which gets nothing back in the program either.
+bool CopiesBackSoundly(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (NodeIf<CpliVar>(argument)) return true;
+    if (auto* slice = NodeIf<CpliSlice>(argument)) {
+        for (NodeRef* index = slice->GetArguments() ? slice->GetArguments()->First() : nullptr; index;
+             index = index->Next())
+            if (!FixedAcrossCall(index->Get(), calls, changing)) return false;
+        return CopiesBackSoundly(slice->GetValue(), calls, changing);
+    }
+    if (auto* member = NodeIf<CpliOf>(argument))
+        return CopiesBackSoundly(member->GetField(), calls, changing) &&
+               CopiesBackSoundly(member->GetStruct(), calls, changing);
+    return !NodeIf<CpliLocator>(argument) && !NodeIf<CpliCallOrSlice>(argument) && !NodeIf<CpliHandle>(argument);
+}
+
+// A call of the procedure with an argument whose copy cannot go back to the
+// storage it came from (CALL P(A(I)) where P writes I): passed by reference,
+// the parameter stays that storage. The first such call in the text; null
+// when no call has one.
+const CpliCall* CallWithMovingArgument(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
+    const CallsByProcedure calls = CallsWithArguments(root);
+    const CpliCall* first = nullptr;
+    for (CpliCall* call : CallsOf(calls, procedure)) {
+        DeclarationSet changing;
+        for (CpliDeclare* global : deps.promoted.items) changing.insert(StorageOf(global));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (CpliDeclare* passed = BaseDeclaration(argument->Get())) changing.insert(StorageOf(passed));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (!CopiesBackSoundly(argument->Get(), calls, changing) &&
+                (!first || call->NodeStart() < first->NodeStart()))
+                first = call;
+    }
+    return first;
+}
+
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
     model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
@@ -728,11 +836,15 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     // globals themselves, by reference.
     const CpliCall* aliasing =
         run.Parametherized ? CallPassingAGlobal(program->GetProgramBlock(), procedure, deps) : nullptr;
-    if (aliasing) RunCfg->Parametherized = false;
+    const CpliCall* moving = run.Parametherized && !aliasing
+                                 ? CallWithMovingArgument(program->GetProgramBlock(), procedure, deps)
+                                 : nullptr;
+    if (aliasing || moving) RunCfg->Parametherized = false;
     if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
         !SignalsNoUnitSees(program, procedure, deps))
         return false;
     if (aliasing) ErrorTable->Error(aliasing, msgArgumentIsGlobal, SliceContext::GetProcedureName(procedure));
+    if (moving) ErrorTable->Error(moving, msgArgumentMayMove, SliceContext::GetProcedureName(procedure));
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());

@@ -209,6 +209,20 @@ CpliAssignment* NewAssignment(CpliExpr* target, CpliExpr* source) {
     return assignment;
 }
 
+// Where the copy of an argument goes back: a new reference to the same
+// variable, element or member (the argument itself moved into the copy-in
+// assignment); null for any other expression, a dummy argument in the
+// program too. The slice goes by reference where an element's subscripts
+// might change during the call, so they name the same element here.
+CpliExpr* CopyBackTarget(CpliExpr* argument) {
+    if (auto* var = NodeIf<CpliVar>(argument)) return new CpliVar(var->GetDeclare());
+    if (!NodeIf<CpliSlice>(argument) && !NodeIf<CpliOf>(argument)) return nullptr;
+    NodeCopier copier;
+    auto* copy = NodeAs<CpliExpr>(copier.Copy(argument));
+    ForgetPositions(copy);
+    return copy;
+}
+
 CpliOf* MemberOf(CpliVarDeclare* copy, CpliDeclare* member) {
     return new CpliOf(new CpliVar(member), new CpliVar(copy));
 }
@@ -387,10 +401,9 @@ CpliDo* CopyingGroup(CpliCall* call, CpliStatement* statement, const String& suf
     };
     auto copyOut = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier, bool in) {
         ForEachMember(structure, [&](CpliDeclare* member) {
-            auto* target = NodeIf<CpliVar>(argument(member));
-            if (!target) return;
+            CpliExpr* variable = CopyBackTarget(argument(member));
+            if (!variable) return;
             CpliExpr* field = MemberOf(copy, CopyOf(copier, member));
-            CpliExpr* variable = new CpliVar(target->GetDeclare());
             body->AddNext(in ? NewAssignment(field, variable) : NewAssignment(variable, field));
         });
     };
@@ -498,7 +511,7 @@ void CollectCallStatements(NodeRef* ref, CNode* owner, const String& name, CpliB
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         CollectCallStatements(son, node, name, block, statement, found);
     auto* call = NodeIf<CpliCall>(node);
-    if (!call || !statement.ref || !CallsEntry(call, name)) return;
+    if (!call || !statement.ref || !CallsEntry(call, name) || SliceState::Current->RewrittenCalls.count(call)) return;
     if (!found.statements.count(block)) found.blocks.push_back(block);
     std::vector<Slot>& statements = found.statements[block];
     if (std::none_of(statements.begin(), statements.end(), [&](const Slot& s) { return s.ref == statement.ref; }))
@@ -703,7 +716,9 @@ void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffi
         BlockCopies copies;
         for (const Slot& statement : found.statements[caller])
             for (CpliCall* call : found.calls[statement.ref])
-                if (Slot holder = HolderOf(statement.ref, statement.owner, call, statement); holder.ref)
+                if (Slot holder = HolderOf(statement.ref, statement.owner, call, statement); holder.ref) {
                     RewriteCallSite(call, caller, holder, suffix, copies);
+                    SliceState::Current->RewrittenCalls.insert(call);
+                }
     }
 }

@@ -46,6 +46,10 @@ struct PLIRULES_API SliceState {
     // as they are); those of the procedure last parameterized, in order.
     std::unordered_set<const CpliDeclare*> PassedByReference;
     std::vector<CpliDeclare*> ByReferenceParameters;
+    // The calls rewritten so far: a procedure taken into the slice is one
+    // node in both programs, and its calls are rewritten once (mutual
+    // recursion reaches them from the slice and from the complement).
+    std::unordered_set<const CNode*> RewrittenCalls;
     // The programs whose calls take the slice's suffix (those of the
     // project that are written), set when the results are written.
     NameSet RenamedPrograms;

@@ -158,6 +158,24 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL Q(N);\nQ: PROC(Y);\nDCL Y FIXED BIN(31);\n"
          "CALL P(Y);\nEND Q;\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = X + 1;\nN = N * 2;\nEND P;\nEND M;",
          10, 2, {19317}, true},
+        // After the call A(I) names another element: a copy would go back there.
+        {"an element whose subscript the procedure writes",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL I FIXED BIN(31);\nI = 1;\nCALL P(A(I));\n"
+         "P: PROC(X);\nDCL X FIXED BIN(31);\nI = I + 1;\nX = 5;\nEND P;\nEND M;",
+         8, 2, {19318}, true},
+        {"an element whose subscript another argument changes",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL I FIXED BIN(31);\nI = 1;\nCALL P(I, A(I));\n"
+         "P: PROC(K, X);\nDCL (K, X) FIXED BIN(31);\nK = 2;\nX = 5;\nEND P;\nEND M;",
+         8, 2, {19318}, true},
+        {"a reference through a pointer",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nDCL B FIXED BIN(31) BASED;\nDCL Q POINTER;\n"
+         "Q = ADDR(N);\nCALL P(Q->B);\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
+         9, 2, {19318}, true},
+        // Constant subscripts and members go in copies and come back.
+        {"an element with a constant subscript and a member",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
+         "CALL P(A(2));\nCALL P(S.Y);\nCALL P(A(I + 1));\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
+         10, 2, {}, true},
         // The empty OUTPUT structure takes no BUILTIN from the DEFAULT.
         {"a DEFAULT RANGE(*) BUILTIN around the call",
          "M: PROC OPTIONS(MAIN);\nDEFAULT RANGE(*) BUILTIN;\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n"
