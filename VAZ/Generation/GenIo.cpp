@@ -166,9 +166,10 @@ void DescribeStreamStatement(GenSink& g, CpliStatement& owner, std::span<CpliPut
     g.End();
 }
 
-// The parser's statements of one PUT or GET share its keyword; the later
-// ones take no SKIP, PAGE or LINE. A rules run that put other statements in,
-// or that left a later one positioning, makes the group a group.
+// The parser's statements of one PUT or GET share its keyword; a rules run
+// that put other statements in makes the group a group. The options are the
+// first statement's: a model saved before holds SKIP, PAGE and LINE on every
+// statement of the group, copies of the first's.
 std::vector<CpliPutGet*> MadeStreamStatements(CpliDo& group) {
     std::vector<CpliPutGet*> statements;
     CSequence* body = group.Key.Present() ? nullptr : AsSequence(group.Body.Get());
@@ -181,10 +182,7 @@ std::vector<CpliPutGet*> MadeStreamStatements(CpliDo& group) {
             return {};
         if (!statements.empty()) {
             const CpliPutGet& first = *statements.front();
-            auto* put = NodeIf<CpliPut>(statement);
-            if (statement->Mark() != first.Mark() || !(statement->Key.Start() == first.Key.Start()) ||
-                statement->skip || (put && (put->page || put->Line.Get())))
-                return {};
+            if (statement->Mark() != first.Mark() || !(statement->Key.Start() == first.Key.Start())) return {};
         }
         statements.push_back(statement);
     }
