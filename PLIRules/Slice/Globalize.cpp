@@ -15,6 +15,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -362,6 +363,14 @@ Passing PassingOf(CpliDeclare* global, const Dependencies& deps) {
     return global->parameter ? Passing::ByReference : Passing::Copied;
 }
 
+// Whether the entry keeps its parameter list: every global it uses is
+// declared in the slice as it was (EXTERNAL data and files such as SYSPRINT,
+// BASED and DEFINED data), none becomes a parameter.
+bool PassesNoGlobal(const Dependencies& deps) {
+    return std::all_of(deps.promoted.items.begin(), deps.promoted.items.end(),
+                       [&](CpliDeclare* global) { return PassingOf(global, deps) == Passing::Declared; });
+}
+
 // Declares the global in the procedure; true when it became a parameter of
 // the procedure's entries (appended to their lists), which every call then
 // passes in the same place.
@@ -566,7 +575,7 @@ const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
 // (its globals, or the three structures): the calls through the value still
 // pass what they passed.
 bool KeepsItsParameters(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
-    if (deps.promoted.items.empty() && !RunCfg->Parametherized) return true;
+    if (PassesNoGlobal(deps) && !RunCfg->Parametherized) return true;
     const CNode* value = EntryValueOf(program->GetProgramBlock(), procedure);
     if (value) ErrorTable->Error(value, msgEntryValue, SliceContext::GetProcedureName(procedure));
     return !value;
@@ -839,7 +848,12 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     const CpliCall* moving = run.Parametherized && !aliasing
                                  ? CallWithMovingArgument(program->GetProgramBlock(), procedure, deps)
                                  : nullptr;
-    if (aliasing || moving) RunCfg->Parametherized = false;
+    // An entry passed as a value that has no globals keeps its parameter
+    // list: the calls through the value pass what they passed, and every
+    // call passes its arguments as it did.
+    const bool valueWithoutGlobals = run.Parametherized && PassesNoGlobal(deps) &&
+                                     EntryValueOf(program->GetProgramBlock(), procedure);
+    if (aliasing || moving || valueWithoutGlobals) RunCfg->Parametherized = false;
     if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
         !SignalsNoUnitSees(program, procedure, deps))
         return false;

@@ -131,6 +131,12 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL RUN(ACT);\nRUN: PROC(E);\nDCL E ENTRY;\nCALL E;\n"
          "END RUN;\nACT: PROC;\nN = 1;\nEND ACT;\nEND M;",
          9, 2, {19315}, false},
+        // Without globals the entry keeps its parameters: the calls through
+        // the value pass what they passed.
+        {"a procedure without globals passed as an entry value",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL RUN(ACT, N);\nRUN: PROC(E, V);\nDCL E ENTRY;\n"
+         "DCL V FIXED BIN(31);\nCALL E(V);\nEND RUN;\nACT: PROC(K);\nDCL K FIXED BIN(31);\nK = 1;\nEND ACT;\nEND M;",
+         11, 2, {}, true},
         // The slice defines what it names without calling it.
         {"a procedure passing another as an entry value",
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL TWICE;\nTWICE: PROC;\nCALL RUN(ACT);\nEND TWICE;\n"
