@@ -109,12 +109,19 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
         else if (!implementation)
             deps.externals.Add(entry);
     }
+    // What a global's declaration refers to is followed from its outermost
+    // declaration, also for a structure reached through a member (the
+    // locator of `1 CB BASED(OPEN_DATA_PTR)`, a member of a BASED IOCB, is
+    // IOCB's: its locator goes too).
     for (CpliDeclare* declaration : GetUsedGlobalVars(procedure)) {
-        CpliDeclare* top = TopLevel(declaration);
-        deps.promoted.Add(top);
-        NodeOrder<CpliDeclare> referred;
-        CollectReferredDeclarations(top, referred);
-        for (CpliDeclare* other : referred.items) deps.promoted.Add(TopLevel(other));
+        std::vector<CpliDeclare*> pending{TopLevel(declaration)};
+        deps.promoted.Add(pending.front());
+        for (size_t next = 0; next < pending.size(); ++next) {
+            NodeOrder<CpliDeclare> referred;
+            CollectReferredDeclarations(pending[next], referred);
+            for (CpliDeclare* other : referred.items)
+                if (CpliDeclare* outer = TopLevel(other); deps.promoted.Add(outer)) pending.push_back(outer);
+        }
     }
 }
 

@@ -670,6 +670,9 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
             continue;
         }
         state.InvalidateBoth(parameter, Invalidator::UnTrap);
+        // Written in full in the structure, as a copy of what an include
+        // member declares is (the member's text would be written there).
+        if (parameter->NodeStart().File() != 0) ForgetPositions(parameter);
         DropLevelOneKeywords(parameter);
         moved.insert(parameter);
         bool read = isReading(parameter), written = isWriting(parameter);
