@@ -140,7 +140,13 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
         if (!left) {
             state.InvalidateBoth(statement, Invalidator::Delete);
             ref->Set(nullptr);
+            return;
         }
+        // What the declarations left refer to (a BASED template's locator,
+        // a bound) names the member too: by name it could be another
+        // structure's member of the same name.
+        for (NodeRef* slot = statement->GetVariables()->First(); slot; slot = slot->Next())
+            if (slot->Get()) RewriteParameterReferences(slot, moved);
         return;
     }
     auto* of = NodeIf<CpliOf>(node);

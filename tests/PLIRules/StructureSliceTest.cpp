@@ -177,6 +177,16 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nDCL B FIXED BIN(31) BASED;\nDCL Q POINTER;\n"
          "Q = ADDR(N);\nCALL P(Q->B);\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
          9, 2, {19318}, true},
+        // The BASED template's locator would name the procedure's own Q.
+        {"a global named like a declaration of the procedure",
+         "M: PROC OPTIONS(MAIN);\nDCL Q POINTER;\nDCL B FIXED BIN(31) BASED(Q);\nCALL P(Q);\nP: PROC(Q);\n"
+         "DCL Q POINTER;\nB = 1;\nEND P;\nEND M;",
+         7, 2, {19319}, false},
+        // As a member of a parameter structure, R would be ambiguous in R2.
+        {"a global named like a member of other data, used by a procedure taken along",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 R FIXED BIN(31);\nDCL R FIXED BIN(31);\nCALL P;\nP: PROC;\n"
+         "S.R = 1;\nCALL R2;\nEND P;\nR2: PROC;\nR = 2;\nEND R2;\nEND M;",
+         6, 2, {19320}, true},
         // Constant subscripts and members go in copies and come back.
         {"an element with a constant subscript and a member",
          "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
