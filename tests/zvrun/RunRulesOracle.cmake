@@ -27,56 +27,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
 # the sliced procedure), each with its reason; an entry that passes fails the test, so
 # the list cannot go stale.
-# The slices below fail on shapes of real code the generator writes whose
-# mends are the slicer's (element and member arguments, mutual recursion,
-# GENERIC names, entry values; branch s80-slice).
 set(known_failures
-  "slice:generated/G1/sl/G1_61_2"  # P1: an element or member argument is not copied back after the call
-  "slice:generated/G1/sl/G1_107_2"  # EVEN: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G1/sl/G1_112_2"  # ODD: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G1/sl/G1_117_2"  # ROUND1: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G1/sl/G1_122_2"  # ROUND2: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G1/sl/G1_127_2"  # ROUND3: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G1/sl/G1_132_2"  # TWICEN: a GENERIC alternative: its GENERIC declaration is not carried along
-  "slice:generated/G1/sl/G1_150_2"  # R: prints other values than its source (not reduced yet)
-  "slice:generated/G2/sl/G2_64_2"  # P1: an element or member argument is not copied back after the call
-  "slice:generated/G2/sl/G2_108_2"  # EVEN: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G2/sl/G2_113_2"  # ODD: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G2/sl/G2_118_2"  # ROUND1: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G2/sl/G2_123_2"  # ROUND2: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G2/sl/G2_128_2"  # ROUND3: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G2/sl/G2_133_2"  # TWICEN: a GENERIC alternative: its GENERIC declaration is not carried along
-  "slice:generated/G2/sl/G2_151_2"  # R: prints other values than its source (not reduced yet)
-  "slice:generated/G3/sl/G3_95_2"  # EVEN: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G3/sl/G3_100_2"  # ODD: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G3/sl/G3_105_2"  # ROUND1: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G3/sl/G3_110_2"  # ROUND2: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G3/sl/G3_115_2"  # ROUND3: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G3/sl/G3_120_2"  # TWICEN: a GENERIC alternative: its GENERIC declaration is not carried along
-  "slice:generated/G3/sl/G3_138_2"  # R: an entry value taken along runs outside its block
-  "slice:generated/G4/sl/G4_60_2"  # P1: an element or member argument is not copied back after the call
-  "slice:generated/G4/sl/G4_71_2"  # P2: the GENERIC name the procedure uses is not carried into the slice
-  "slice:generated/G4/sl/G4_116_2"  # EVEN: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G4/sl/G4_121_2"  # ODD: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G4/sl/G4_126_2"  # ROUND1: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G4/sl/G4_131_2"  # ROUND2: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G4/sl/G4_136_2"  # ROUND3: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G4/sl/G4_141_2"  # TWICEN: a GENERIC alternative: its GENERIC declaration is not carried along
-  "slice:generated/G5/sl/G5_100_2"  # EVEN: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G5/sl/G5_105_2"  # ODD: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G5/sl/G5_110_2"  # ROUND1: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G5/sl/G5_115_2"  # ROUND2: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G5/sl/G5_120_2"  # ROUND3: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G5/sl/G5_125_2"  # TWICEN: a GENERIC alternative: its GENERIC declaration is not carried along
-  "slice:generated/G6/sl/G6_78_2"  # P1: the GENERIC name the procedure uses is not carried into the slice
-  "slice:generated/G6/sl/G6_127_2"  # P4: the GENERIC name the procedure uses is not carried into the slice
-  "slice:generated/G6/sl/G6_140_2"  # EVEN: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G6/sl/G6_145_2"  # ODD: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G6/sl/G6_150_2"  # ROUND1: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G6/sl/G6_155_2"  # ROUND2: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G6/sl/G6_160_2"  # ROUND3: mutual recursion: a call rewritten twice, the complement does not parse (5085)
-  "slice:generated/G6/sl/G6_165_2"  # TWICEN: a GENERIC alternative: its GENERIC declaration is not carried along
-  "slice:generated/G6/sl/G6_183_2"  # R: prints other values than its source (not reduced yet)
 )
 
 # The refusals of a slice that no sound slice exists for, by message, with
