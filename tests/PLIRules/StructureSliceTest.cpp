@@ -471,11 +471,11 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
         std::vector<const char*> neverWritten;  // in any output
         const char* member = nullptr;           // include member REC, when given
     } cases[] = {
-        {"a BASED global is a local template; its locator is passed",
+        {"a BASED global is a local template; its locator is passed and named as its member",
          "DCL P PTR;\nDCL 1 REC BASED(P), 2 AMT FIXED DEC(7,2);\nDCL A FIXED DEC(7,2) INIT(5);\n"
          "DCL TOTAL FIXED DEC(9,2) INIT(0);\nP = ADDR(A);",
          "TOTAL = TOTAL + REC.AMT;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "TOTAL,P",
-         {"BASED (P)"}, {"2 REC_S_Compl"}},
+         {"BASED (INPUT_PARAMETERS. P)"}, {"2 REC_S_Compl"}},
         {"an outer procedure's CHAR(*) parameter goes by reference", "DCL N FIXED BIN(31);",
          "N = LENGTH(S);", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,S", "N,S", {}, {"2 S_S_Compl"}},
         {"CONTROLLED data goes by reference, CONTROLLED",
