@@ -15,6 +15,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,8 @@ constexpr int msgEntryValue = 19315;
 constexpr int msgSignalSeenOutside = 19316;
 constexpr int msgArgumentIsGlobal = 19317;
 constexpr int msgArgumentMayMove = 19318;
+constexpr int msgGlobalNameTaken = 19319;
+constexpr int msgGlobalNamedLikeAMember = 19320;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -108,12 +111,19 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
         else if (!implementation)
             deps.externals.Add(entry);
     }
+    // What a global's declaration refers to is followed from its outermost
+    // declaration, also for a structure reached through a member (the
+    // locator of `1 CB BASED(OPEN_DATA_PTR)`, a member of a BASED IOCB, is
+    // IOCB's: its locator goes too).
     for (CpliDeclare* declaration : GetUsedGlobalVars(procedure)) {
-        CpliDeclare* top = TopLevel(declaration);
-        deps.promoted.Add(top);
-        NodeOrder<CpliDeclare> referred;
-        CollectReferredDeclarations(top, referred);
-        for (CpliDeclare* other : referred.items) deps.promoted.Add(TopLevel(other));
+        std::vector<CpliDeclare*> pending{TopLevel(declaration)};
+        deps.promoted.Add(pending.front());
+        for (size_t next = 0; next < pending.size(); ++next) {
+            NodeOrder<CpliDeclare> referred;
+            CollectReferredDeclarations(pending[next], referred);
+            for (CpliDeclare* other : referred.items)
+                if (CpliDeclare* outer = TopLevel(other); deps.promoted.Add(outer)) pending.push_back(outer);
+        }
     }
 }
 
@@ -362,6 +372,47 @@ Passing PassingOf(CpliDeclare* global, const Dependencies& deps) {
     return global->parameter ? Passing::ByReference : Passing::Copied;
 }
 
+// Whether the entry keeps its parameter list: every global it uses is
+// declared in the slice as it was (EXTERNAL data and files such as SYSPRINT,
+// BASED and DEFINED data), none becomes a parameter.
+bool PassesNoGlobal(const Dependencies& deps) {
+    return std::all_of(deps.promoted.items.begin(), deps.promoted.items.end(),
+                       [&](CpliDeclare* global) { return PassingOf(global, deps) == Passing::Declared; });
+}
+
+// A global that the slice declares in the procedure itself (a parameter of
+// its own, or data declared as it was) under a name the procedure declares
+// too: both in one block would be one name twice, and a reference by name
+// (a BASED template's locator) would take the procedure's own. The first
+// such global; null when there is none.
+CpliDeclare* GlobalNamedLikeALocal(CpliProcedure* procedure, const Dependencies& deps) {
+    for (CpliDeclare* global : deps.promoted.items) {
+        if (RunCfg->Parametherized && PassingOf(global, deps) == Passing::Copied) continue;
+        const String text(global->Repr);
+        CpliDeclare* local = FindDeclareInBlock(procedure, HashedName(text.view()));
+        if (local && local != global) return global;
+    }
+    return nullptr;
+}
+
+// A global that would go into a parameter structure under the name of a
+// member of other data the slice declares (SEG_PTR beside SEQ_CB.SEG_PTR):
+// a procedure taken along refers to it by name, and as a member of a
+// parameter structure the name would be ambiguous, where a global of its
+// own is not. The first such global; null when there is none.
+CpliDeclare* CopiedGlobalNamedLikeAMember(const Dependencies& deps) {
+    NameSet members;
+    for (CpliDeclare* global : deps.promoted.items)
+        AnyNodeBelow(global, [&](CNode* node) {
+            if (auto* member = NodeIf<CpliDeclare>(node); member && member != global)
+                members.insert(String(member->Repr));
+            return false;
+        });
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied && members.count(String(global->Repr))) return global;
+    return nullptr;
+}
+
 // Declares the global in the procedure; true when it became a parameter of
 // the procedure's entries (appended to their lists), which every call then
 // passes in the same place.
@@ -566,7 +617,7 @@ const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
 // (its globals, or the three structures): the calls through the value still
 // pass what they passed.
 bool KeepsItsParameters(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
-    if (deps.promoted.items.empty() && !RunCfg->Parametherized) return true;
+    if (PassesNoGlobal(deps) && !RunCfg->Parametherized) return true;
     const CNode* value = EntryValueOf(program->GetProgramBlock(), procedure);
     if (value) ErrorTable->Error(value, msgEntryValue, SliceContext::GetProcedureName(procedure));
     return !value;
@@ -839,12 +890,27 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     const CpliCall* moving = run.Parametherized && !aliasing
                                  ? CallWithMovingArgument(program->GetProgramBlock(), procedure, deps)
                                  : nullptr;
-    if (aliasing || moving) RunCfg->Parametherized = false;
+    // An entry passed as a value that has no globals keeps its parameter
+    // list: the calls through the value pass what they passed, and every
+    // call passes its arguments as it did.
+    const bool valueWithoutGlobals = run.Parametherized && PassesNoGlobal(deps) &&
+                                     EntryValueOf(program->GetProgramBlock(), procedure);
+    CpliDeclare* memberNamed =
+        run.Parametherized && deps.procedures.items.size() > 1 ? CopiedGlobalNamedLikeAMember(deps) : nullptr;
+    if (aliasing || moving || valueWithoutGlobals || memberNamed) RunCfg->Parametherized = false;
+    if (CpliDeclare* global = GlobalNamedLikeALocal(procedure, deps)) {
+        ErrorTable->Error(procedure, msgGlobalNameTaken, SliceContext::GetProcedureName(procedure),
+                          String(global->Repr));
+        return false;
+    }
     if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
         !SignalsNoUnitSees(program, procedure, deps))
         return false;
     if (aliasing) ErrorTable->Error(aliasing, msgArgumentIsGlobal, SliceContext::GetProcedureName(procedure));
     if (moving) ErrorTable->Error(moving, msgArgumentMayMove, SliceContext::GetProcedureName(procedure));
+    if (memberNamed && !aliasing && !moving)
+        ErrorTable->Error(procedure, msgGlobalNamedLikeAMember, SliceContext::GetProcedureName(procedure),
+                          String(memberNamed->Repr));
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());

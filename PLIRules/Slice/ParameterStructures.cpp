@@ -140,7 +140,13 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
         if (!left) {
             state.InvalidateBoth(statement, Invalidator::Delete);
             ref->Set(nullptr);
+            return;
         }
+        // What the declarations left refer to (a BASED template's locator,
+        // a bound) names the member too: by name it could be another
+        // structure's member of the same name.
+        for (NodeRef* slot = statement->GetVariables()->First(); slot; slot = slot->Next())
+            if (slot->Get()) RewriteParameterReferences(slot, moved);
         return;
     }
     auto* of = NodeIf<CpliOf>(node);
@@ -670,6 +676,9 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
             continue;
         }
         state.InvalidateBoth(parameter, Invalidator::UnTrap);
+        // Written in full in the structure, as a copy of what an include
+        // member declares is (the member's text would be written there).
+        if (parameter->NodeStart().File() != 0) ForgetPositions(parameter);
         DropLevelOneKeywords(parameter);
         moved.insert(parameter);
         bool read = isReading(parameter), written = isWriting(parameter);
