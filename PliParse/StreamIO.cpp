@@ -208,8 +208,28 @@ void FillMode(CpliPutGet* node, const OptionSet& set, const StreamOptions& optio
     node->type = CpliPutGet::stNONE;
 }
 
+}  // namespace
+
+void DropPositioning(CpliPutGet& statement) {
+    statement.skip = false;
+    statement.KeySkip = KeyLex();
+    statement.SetSkip(nullptr);
+    if (auto* put = NodeIf<CpliPut>(&statement)) {
+        put->page = false;
+        put->SetKeyPage(KeyLex());
+        put->SetKeyLine(KeyLex());
+        put->SetLine(nullptr);
+    }
+}
+
+namespace {
+
 // A statement with several EDIT pairs becomes a group of one statement per
 // pair, each spanning its own pair; the last statement is `node` itself.
+// SKIP, PAGE and LINE act once, before the first item: only the first
+// statement holds them (`PUT SKIP EDIT('A')(A) ('B')(A);` writes AB on one
+// line). FILE, STRING and COPY say where each statement's items go: every
+// statement holds them.
 CpliDo* SplitEditPairs(CpliPutGet* node, const std::vector<EditPair>& pairs) {
     auto* body = new CSequence();
     // The copies are made before the node takes its own pair.
@@ -217,6 +237,8 @@ CpliDo* SplitEditPairs(CpliPutGet* node, const std::vector<EditPair>& pairs) {
     node->SetFormatList(nullptr);
     for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
         auto* copy = static_cast<CpliPutGet*>(node->Copy());
+        // The later statements are copies of the node without them.
+        if (i == 0) DropPositioning(*node);
         copy->SetDataList(pairs[i].data);
         copy->SetFormatList(pairs[i].format);
         CopyStart(copy, static_cast<const CpliExpr*>(pairs[i].data->First()->Get()));

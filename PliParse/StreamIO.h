@@ -52,6 +52,11 @@ struct StreamOptions {
 PLIPARSE_API std::optional<StreamOptions> EatStreamOptions(PliParser& parser, OptionSet& set,
                                                            StreamStatement statement);
 
+// Takes SKIP, PAGE and LINE from a statement of a group made of one PUT or
+// GET of several EDIT pairs that is not the group's first: they act once,
+// before the first item.
+PLIPARSE_API void DropPositioning(CpliPutGet& statement);
+
 // Copies the options both statements share into `node`: the mode with its
 // list or operand, SKIP, FILE (given or standard) and STRING.
 PLIPARSE_API void FillPutGet(CpliPutGet* node, const OptionSet& set, const StreamOptions& options);

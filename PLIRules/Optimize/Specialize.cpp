@@ -290,12 +290,16 @@ CpliProgram* Specialize(CpliProgram* program, const String& description) {
     const RunSettings& run = *RunCfg;
     const auto values = PointValues(points);
     FoldedStatements folded;
+    // Made before folding and pruning, so that what they make (a literal, the
+    // empty statement that keeps a pruned statement's labels) counts as the
+    // run's new text, which the writers write rather than look for in the
+    // source.
+    auto invalidator = std::make_unique<Invalidator>(program);
     for (int round = 0; round < kMaxRounds && SpecializeOnce(program, values, folded) && run.MultiSpec; ++round) {
     }
     if (run.RemoveUnreachableCode) RemoveUnreachableNodes(program);
     PliFlow(program);
     SliceContext& context = *SliceCtx;
-    auto invalidator = std::make_unique<Invalidator>(program);
     MarkFolded(*invalidator, folded);
     NameSet entries;
     for (CpliProcedure* procedure : GetProcedures())

@@ -15,6 +15,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,9 @@ constexpr int msgCallNotInFront = 19314;
 constexpr int msgEntryValue = 19315;
 constexpr int msgSignalSeenOutside = 19316;
 constexpr int msgArgumentIsGlobal = 19317;
+constexpr int msgArgumentMayMove = 19318;
+constexpr int msgGlobalNameTaken = 19319;
+constexpr int msgGlobalNamedLikeAMember = 19320;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -33,7 +37,8 @@ struct Dependencies {
     NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
     NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
     NodeOrder<CpliDeclare> overlaid;      // what a DEFINED global lies over or a BASED locator addresses
-    NodeOrder<CpliDeclare> builtins;      // BUILTIN declarations of the blocks around them that they use
+    NodeOrder<CpliDeclare> builtins;      // BUILTIN and GENERIC declarations of the blocks around them that they use
+    NameSet entriesNamed;                 // names of the entries their references resolve to
 };
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
@@ -106,12 +111,19 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
         else if (!implementation)
             deps.externals.Add(entry);
     }
+    // What a global's declaration refers to is followed from its outermost
+    // declaration, also for a structure reached through a member (the
+    // locator of `1 CB BASED(OPEN_DATA_PTR)`, a member of a BASED IOCB, is
+    // IOCB's: its locator goes too).
     for (CpliDeclare* declaration : GetUsedGlobalVars(procedure)) {
-        CpliDeclare* top = TopLevel(declaration);
-        deps.promoted.Add(top);
-        NodeOrder<CpliDeclare> referred;
-        CollectReferredDeclarations(top, referred);
-        for (CpliDeclare* other : referred.items) deps.promoted.Add(TopLevel(other));
+        std::vector<CpliDeclare*> pending{TopLevel(declaration)};
+        deps.promoted.Add(pending.front());
+        for (size_t next = 0; next < pending.size(); ++next) {
+            NodeOrder<CpliDeclare> referred;
+            CollectReferredDeclarations(pending[next], referred);
+            for (CpliDeclare* other : referred.items)
+                if (CpliDeclare* outer = TopLevel(other); deps.promoted.Add(outer)) pending.push_back(outer);
+        }
     }
 }
 
@@ -128,28 +140,75 @@ bool InsideDependent(CpliBlock* block, const Dependencies& deps) {
     return false;
 }
 
-// The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`) of blocks outside
-// the procedures taken into the slice that their builtin references name:
-// the slice program declares them as the program did. `blocks` are the
-// blocks around `node` inside the procedure walked, innermost last.
+bool IsGenericDeclaration(CpliDeclare* declaration) {
+    auto* control = NodeIf<CpliControlDeclare>(declaration);
+    return control && NodeIf<CpliGenericConstructor>(control->GetTypeConstructor());
+}
+
+// The declaration of `text` seen from the innermost of `blocks` (the blocks
+// around a reference inside the procedure walked, innermost last), and the
+// block that holds it.
+CpliDeclare* DeclarationSeen(const String& text, const std::vector<CpliBlock*>& blocks, CpliBlock*& declaring) {
+    const HashedName name(text.view());
+    CpliDeclare* declaration = nullptr;
+    for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
+        if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
+    for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
+        if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
+    return declaration;
+}
+
+// The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`, also of names
+// the builtin table does not know) and GENERIC declarations of blocks
+// outside the procedures taken into the slice that their references name:
+// the slice program declares them as the program did (else each became an
+// undeclared, implicitly EXTERNAL entry). `blocks` are the blocks around
+// `node` inside the procedure walked, innermost last.
 void CollectBuiltinsUsed(CNode* node, std::vector<CpliBlock*>& blocks, Dependencies& deps) {
     if (!node) return;
     auto* block = NodeIf<CpliBlock>(node);
     if (block) blocks.push_back(block);
-    if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) {
-        const String text(builtin->Repr);
-        const HashedName name(text.view());
-        CpliDeclare* declaration = nullptr;
+    String named;
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) named = String(builtin->Repr);
+    else if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && !blocks.empty()) {
+        if (IsBuiltinDeclaration(var->GetDeclare()) || IsGenericDeclaration(var->GetDeclare()))
+            named = String(var->GetDeclare()->Repr);
+        if (EntryDeclaration(var->GetDeclare())) deps.entriesNamed.insert(String(var->GetDeclare()->Repr));
+    }
+    if (!named.isEmpty() && !blocks.empty()) {
         CpliBlock* declaring = nullptr;
-        for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
-            if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
-        for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
-            if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
-        if (declaration && IsBuiltinDeclaration(declaration) && !InsideDependent(declaring, deps))
+        CpliDeclare* declaration = DeclarationSeen(named, blocks, declaring);
+        if (declaration && (IsBuiltinDeclaration(declaration) || IsGenericDeclaration(declaration)) &&
+            !InsideDependent(declaring, deps))
             deps.builtins.Add(declaration);
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectBuiltinsUsed(son->Get(), blocks, deps);
     if (block) blocks.pop_back();
+}
+
+// Whether one of the GENERIC declaration's alternatives (declarations
+// named after their entries) is one of the entries.
+bool HasAlternative(CpliDeclare* generic, const NameSet& entries) {
+    return AnyNodeBelow(generic, [&](CNode* node) {
+        auto* alternative = NodeIf<CpliDeclare>(node);
+        return alternative && alternative != generic && entries.count(String(alternative->Repr)) != 0;
+    });
+}
+
+// A reference to a GENERIC name resolves to the alternative chosen: the
+// GENERIC declarations of the blocks around the procedures taken into the
+// slice one of whose alternatives they name go with them.
+void CollectGenericsUsed(Dependencies& deps) {
+    for (CpliProcedure* procedure : deps.procedures.items)
+        for (CpliBlock* block = procedure->GetParent(); block; block = block->GetParent()) {
+            if (InsideDependent(block, deps)) continue;
+            NodeRefPList* declarations = block->GetSubDeclarations();
+            for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
+                auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+                if (declaration && IsGenericDeclaration(declaration) && HasAlternative(declaration, deps.entriesNamed))
+                    deps.builtins.Add(declaration);
+            }
+        }
 }
 
 void CollectBuiltins(Dependencies& deps) {
@@ -157,6 +216,7 @@ void CollectBuiltins(Dependencies& deps) {
         std::vector<CpliBlock*> blocks;
         CollectBuiltinsUsed(procedure, blocks, deps);
     }
+    CollectGenericsUsed(deps);
 }
 
 // Storage whose address a BASED global's locator takes (BASED(ADDR(Y))):
@@ -197,33 +257,6 @@ void CollectCallSites(NodeRef* ref, CpliProcedure* target, std::vector<CallSite>
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         CollectCallSites(son, target, sites, call, statement);
-}
-
-class ForgetTokens final : public Iter {
-public:
-    void Visit(KeyLex& key) override {
-        key.SetExtent(FileCoordinate::None(), FileCoordinate::None());
-        key.UnTrap();
-    }
-};
-
-// A copy of what an include member declares is written out in full where it
-// lands: positions in the member would have the writer switch to the member
-// there, which it does by writing an %INCLUDE of it (a whole DECLARE
-// statement in the middle of another, or nothing where the member was
-// included already).
-void ForgetPositions(CNode* copy) {
-    ForgetTokens forget;
-    IterateKey(copy, forget);
-    std::vector<CNode*> pending{copy};
-    while (!pending.empty()) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        node->SetNodeStart(FileCoordinate::None());
-        node->SetNodeEnd(FileCoordinate::None());
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-            if (son->Get()) pending.push_back(son->Get());
-    }
 }
 
 bool InIncludedMember(const CNode* node) { return node->NodeStart().File() != 0 || node->NodeEnd().File() != 0; }
@@ -337,6 +370,47 @@ Passing PassingOf(CpliDeclare* global, const Dependencies& deps) {
     if (var && (var->storage == CpliVarDeclare::sCONTROLLED || var->storage == CpliVarDeclare::sPARAMETER))
         return Passing::ByReference;
     return global->parameter ? Passing::ByReference : Passing::Copied;
+}
+
+// Whether the entry keeps its parameter list: every global it uses is
+// declared in the slice as it was (EXTERNAL data and files such as SYSPRINT,
+// BASED and DEFINED data), none becomes a parameter.
+bool PassesNoGlobal(const Dependencies& deps) {
+    return std::all_of(deps.promoted.items.begin(), deps.promoted.items.end(),
+                       [&](CpliDeclare* global) { return PassingOf(global, deps) == Passing::Declared; });
+}
+
+// A global that the slice declares in the procedure itself (a parameter of
+// its own, or data declared as it was) under a name the procedure declares
+// too: both in one block would be one name twice, and a reference by name
+// (a BASED template's locator) would take the procedure's own. The first
+// such global; null when there is none.
+CpliDeclare* GlobalNamedLikeALocal(CpliProcedure* procedure, const Dependencies& deps) {
+    for (CpliDeclare* global : deps.promoted.items) {
+        if (RunCfg->Parametherized && PassingOf(global, deps) == Passing::Copied) continue;
+        const String text(global->Repr);
+        CpliDeclare* local = FindDeclareInBlock(procedure, HashedName(text.view()));
+        if (local && local != global) return global;
+    }
+    return nullptr;
+}
+
+// A global that would go into a parameter structure under the name of a
+// member of other data the slice declares (SEG_PTR beside SEQ_CB.SEG_PTR):
+// a procedure taken along refers to it by name, and as a member of a
+// parameter structure the name would be ambiguous, where a global of its
+// own is not. The first such global; null when there is none.
+CpliDeclare* CopiedGlobalNamedLikeAMember(const Dependencies& deps) {
+    NameSet members;
+    for (CpliDeclare* global : deps.promoted.items)
+        AnyNodeBelow(global, [&](CNode* node) {
+            if (auto* member = NodeIf<CpliDeclare>(node); member && member != global)
+                members.insert(String(member->Repr));
+            return false;
+        });
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied && members.count(String(global->Repr))) return global;
+    return nullptr;
 }
 
 // Declares the global in the procedure; true when it became a parameter of
@@ -543,7 +617,7 @@ const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
 // (its globals, or the three structures): the calls through the value still
 // pass what they passed.
 bool KeepsItsParameters(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
-    if (deps.promoted.items.empty() && !RunCfg->Parametherized) return true;
+    if (PassesNoGlobal(deps) && !RunCfg->Parametherized) return true;
     const CNode* value = EntryValueOf(program->GetProgramBlock(), procedure);
     if (value) ErrorTable->Error(value, msgEntryValue, SliceContext::GetProcedureName(procedure));
     return !value;
@@ -680,6 +754,64 @@ const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const 
     return first;
 }
 
+// Whether a subscript names the same element after the call as before: it
+// is made of constants and of data that neither the procedure (as a global)
+// nor the call (through an argument) can write.
+bool FixedAcrossCall(CNode* node, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (!node) return true;
+    if (NodeIf<CpliConst>(node)) return true;
+    if (NodeIf<CpliVar>(node)) {
+        DeclarationSet followed;
+        CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
+        return declaration && !EntryDeclaration(declaration) && !MayName(node, calls, changing, followed);
+    }
+    if (!NodeIf<CpliBinaryOp>(node) && !NodeIf<CpliUnaryOp>(node) && !NodeIf<CpliCast>(node) &&
+        !NodeIf<CpliSlice>(node) && !NodeIf<CpliOf>(node))
+        return false;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (!FixedAcrossCall(son->Get(), calls, changing)) return false;
+    return true;
+}
+
+// Whether the copy of an argument can go back to it after the call: a
+// variable, or an element or member of one whose subscripts stay fixed. A
+// reference through a pointer, or with a subscript the call may change,
+// names other storage once the call is done. Any other expression is a dummy
+// argument, which gets nothing back in the program either.
+bool CopiesBackSoundly(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (NodeIf<CpliVar>(argument)) return true;
+    if (auto* slice = NodeIf<CpliSlice>(argument)) {
+        for (NodeRef* index = slice->GetArguments() ? slice->GetArguments()->First() : nullptr; index;
+             index = index->Next())
+            if (!FixedAcrossCall(index->Get(), calls, changing)) return false;
+        return CopiesBackSoundly(slice->GetValue(), calls, changing);
+    }
+    if (auto* member = NodeIf<CpliOf>(argument))
+        return CopiesBackSoundly(member->GetField(), calls, changing) &&
+               CopiesBackSoundly(member->GetStruct(), calls, changing);
+    return !NodeIf<CpliLocator>(argument) && !NodeIf<CpliCallOrSlice>(argument) && !NodeIf<CpliHandle>(argument);
+}
+
+// A call of the procedure with an argument whose copy cannot go back to the
+// storage it came from (CALL P(A(I)) where P writes I): passed by reference,
+// the parameter stays that storage. The first such call in the text; null
+// when no call has one.
+const CpliCall* CallWithMovingArgument(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
+    const CallsByProcedure calls = CallsWithArguments(root);
+    const CpliCall* first = nullptr;
+    for (CpliCall* call : CallsOf(calls, procedure)) {
+        DeclarationSet changing;
+        for (CpliDeclare* global : deps.promoted.items) changing.insert(StorageOf(global));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (CpliDeclare* passed = BaseDeclaration(argument->Get())) changing.insert(StorageOf(passed));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (!CopiesBackSoundly(argument->Get(), calls, changing) &&
+                (!first || call->NodeStart() < first->NodeStart()))
+                first = call;
+    }
+    return first;
+}
+
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
     model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
@@ -690,6 +822,31 @@ void CompleteProject(SliceProjectModel& model) {
 }
 
 }  // namespace
+
+namespace {
+class ForgetTokens final : public Iter {
+public:
+    void Visit(KeyLex& key) override {
+        key.SetExtent(FileCoordinate::None(), FileCoordinate::None());
+        key.UnTrap();
+    }
+};
+}  // namespace
+
+void ForgetPositions(CNode* copy) {
+    ForgetTokens forget;
+    IterateKey(copy, forget);
+    std::vector<CNode*> pending{copy};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        node->SetNodeStart(FileCoordinate::None());
+        node->SetNodeEnd(FileCoordinate::None());
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (son->Get()) pending.push_back(son->Get());
+    }
+}
+
 
 void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program) {
     SliceCtx->MarkTakenNodes(procedure);
@@ -730,11 +887,30 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     // globals themselves, by reference.
     const CpliCall* aliasing =
         run.Parametherized ? CallPassingAGlobal(program->GetProgramBlock(), procedure, deps) : nullptr;
-    if (aliasing) RunCfg->Parametherized = false;
+    const CpliCall* moving = run.Parametherized && !aliasing
+                                 ? CallWithMovingArgument(program->GetProgramBlock(), procedure, deps)
+                                 : nullptr;
+    // An entry passed as a value that has no globals keeps its parameter
+    // list: the calls through the value pass what they passed, and every
+    // call passes its arguments as it did.
+    const bool valueWithoutGlobals = run.Parametherized && PassesNoGlobal(deps) &&
+                                     EntryValueOf(program->GetProgramBlock(), procedure);
+    CpliDeclare* memberNamed =
+        run.Parametherized && deps.procedures.items.size() > 1 ? CopiedGlobalNamedLikeAMember(deps) : nullptr;
+    if (aliasing || moving || valueWithoutGlobals || memberNamed) RunCfg->Parametherized = false;
+    if (CpliDeclare* global = GlobalNamedLikeALocal(procedure, deps)) {
+        ErrorTable->Error(procedure, msgGlobalNameTaken, SliceContext::GetProcedureName(procedure),
+                          String(global->Repr));
+        return false;
+    }
     if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
         !SignalsNoUnitSees(program, procedure, deps))
         return false;
     if (aliasing) ErrorTable->Error(aliasing, msgArgumentIsGlobal, SliceContext::GetProcedureName(procedure));
+    if (moving) ErrorTable->Error(moving, msgArgumentMayMove, SliceContext::GetProcedureName(procedure));
+    if (memberNamed && !aliasing && !moving)
+        ErrorTable->Error(procedure, msgGlobalNamedLikeAMember, SliceContext::GetProcedureName(procedure),
+                          String(memberNamed->Repr));
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());

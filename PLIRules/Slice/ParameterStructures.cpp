@@ -140,7 +140,13 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
         if (!left) {
             state.InvalidateBoth(statement, Invalidator::Delete);
             ref->Set(nullptr);
+            return;
         }
+        // What the declarations left refer to (a BASED template's locator,
+        // a bound) names the member too: by name it could be another
+        // structure's member of the same name.
+        for (NodeRef* slot = statement->GetVariables()->First(); slot; slot = slot->Next())
+            if (slot->Get()) RewriteParameterReferences(slot, moved);
         return;
     }
     auto* of = NodeIf<CpliOf>(node);
@@ -189,6 +195,7 @@ CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, con
                               NodeCopier& copier, CSequence* variables) {
     auto* copy = NodeAs<CpliVarDeclare>(copier.Copy(structure));
     copy->Repr = Format("%s_%s", name, suffix);
+    ForgetPositions(copy);
     MakeAutomatic(copy);
     SliceState::Current->InvalidateBoth(copy, Invalidator::UnTrap);
     AppendSuffixToMembers(copy, suffix);
@@ -206,6 +213,20 @@ CpliAssignment* NewAssignment(CpliExpr* target, CpliExpr* source) {
     assignment->SetDest(target);
     assignment->SetSrc(source);
     return assignment;
+}
+
+// Where the copy of an argument goes back: a new reference to the same
+// variable, element or member (the argument itself moved into the copy-in
+// assignment); null for any other expression, a dummy argument in the
+// program too. The slice goes by reference where an element's subscripts
+// might change during the call, so they name the same element here.
+CpliExpr* CopyBackTarget(CpliExpr* argument) {
+    if (auto* var = NodeIf<CpliVar>(argument)) return new CpliVar(var->GetDeclare());
+    if (!NodeIf<CpliSlice>(argument) && !NodeIf<CpliOf>(argument)) return nullptr;
+    NodeCopier copier;
+    auto* copy = NodeAs<CpliExpr>(copier.Copy(argument));
+    ForgetPositions(copy);
+    return copy;
 }
 
 CpliOf* MemberOf(CpliVarDeclare* copy, CpliDeclare* member) {
@@ -248,6 +269,7 @@ CpliDeclare* NewTemporary(const CpliCall* call, const String& name) {
     NodeCopier copier;
     auto* temporary = NodeAs<CpliDeclare>(copier.Copy(ReturnsOf(call)));
     temporary->Repr = name;
+    ForgetPositions(temporary);
     temporary->LevelValue = 0;
     temporary->Level.SetPresent(false);
     temporary->Ident.UnTrap();
@@ -354,8 +376,13 @@ CpliDo* CopyingGroup(CpliCall* call, CpliStatement* statement, const String& suf
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     std::vector<CpliExpr*> arguments;
-    for (NodeRef* a = call->GetArguments() ? call->GetArguments()->First() : nullptr; a; a = a->Next())
+    // The arguments move into the group, in front of their statement: with
+    // their positions the writer would write the comments before the
+    // statement in the middle of the copy-in assignments.
+    for (NodeRef* a = call->GetArguments() ? call->GetArguments()->First() : nullptr; a; a = a->Next()) {
         arguments.push_back(NodeIf<CpliExpr>(a->Get()));
+        if (a->Get()) ForgetPositions(a->Get());
+    }
     const int n = int(arguments.size());
     auto* group = new CpliDo();
     CSequence* body = group->GetBody();
@@ -380,10 +407,9 @@ CpliDo* CopyingGroup(CpliCall* call, CpliStatement* statement, const String& suf
     };
     auto copyOut = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier, bool in) {
         ForEachMember(structure, [&](CpliDeclare* member) {
-            auto* target = NodeIf<CpliVar>(argument(member));
-            if (!target) return;
+            CpliExpr* variable = CopyBackTarget(argument(member));
+            if (!variable) return;
             CpliExpr* field = MemberOf(copy, CopyOf(copier, member));
-            CpliExpr* variable = new CpliVar(target->GetDeclare());
             body->AddNext(in ? NewAssignment(field, variable) : NewAssignment(variable, field));
         });
     };
@@ -452,6 +478,7 @@ void RewriteCallSite(CpliCall* call, CpliBlock* caller, Slot holder, const Strin
     }
     CpliDeclare* temporary = NewTemporary(call, Format("RESULT_%s_", suffix) + Whole(++copies.temporaries));
     SlotOf(holder.ref, call)->Set(new CpliVar(temporary));
+    ForgetPositions(call);  // it moves in front of its statement, the comments stay there
     // A statement written in a form of its own (a multiple assignment) is
     // written from that form, which reads the temporary now; touched, it
     // would be written as the parser's statements.
@@ -490,7 +517,7 @@ void CollectCallStatements(NodeRef* ref, CNode* owner, const String& name, CpliB
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         CollectCallStatements(son, node, name, block, statement, found);
     auto* call = NodeIf<CpliCall>(node);
-    if (!call || !statement.ref || !CallsEntry(call, name)) return;
+    if (!call || !statement.ref || !CallsEntry(call, name) || SliceState::Current->RewrittenCalls.count(call)) return;
     if (!found.statements.count(block)) found.blocks.push_back(block);
     std::vector<Slot>& statements = found.statements[block];
     if (std::none_of(statements.begin(), statements.end(), [&](const Slot& s) { return s.ref == statement.ref; }))
@@ -649,6 +676,9 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
             continue;
         }
         state.InvalidateBoth(parameter, Invalidator::UnTrap);
+        // Written in full in the structure, as a copy of what an include
+        // member declares is (the member's text would be written there).
+        if (parameter->NodeStart().File() != 0) ForgetPositions(parameter);
         DropLevelOneKeywords(parameter);
         moved.insert(parameter);
         bool read = isReading(parameter), written = isWriting(parameter);
@@ -695,7 +725,9 @@ void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffi
         BlockCopies copies;
         for (const Slot& statement : found.statements[caller])
             for (CpliCall* call : found.calls[statement.ref])
-                if (Slot holder = HolderOf(statement.ref, statement.owner, call, statement); holder.ref)
+                if (Slot holder = HolderOf(statement.ref, statement.owner, call, statement); holder.ref) {
                     RewriteCallSite(call, caller, holder, suffix, copies);
+                    SliceState::Current->RewrittenCalls.insert(call);
+                }
     }
 }

@@ -258,6 +258,7 @@ CpliProgram* SwitchProjectProgram(const String& source) {
     state.SliceInvalidator.reset();
     state.ComplementInvalidator.reset();
     state.ComplementProgram = state.SliceProgram = nullptr;
+    state.RewrittenCalls.clear();  // nodes of the program let go
     String model;
     if (!state.ProjectModel->GetProgramSource(source, model)) return nullptr;
     auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, model, String("DefaultTree")));

@@ -46,6 +46,10 @@ struct PLIRULES_API SliceState {
     // as they are); those of the procedure last parameterized, in order.
     std::unordered_set<const CpliDeclare*> PassedByReference;
     std::vector<CpliDeclare*> ByReferenceParameters;
+    // The calls rewritten so far: a procedure taken into the slice is one
+    // node in both programs, and its calls are rewritten once (mutual
+    // recursion reaches them from the slice and from the complement).
+    std::unordered_set<const CNode*> RewrittenCalls;
     // The programs whose calls take the slice's suffix (those of the
     // project that are written), set when the results are written.
     NameSet RenamedPrograms;
@@ -93,6 +97,14 @@ PLIRULES_API void DropEntryDescriptors(CpliControlDeclare* entry, CpliBlock* blo
 // Appends `procedure` (the same node) to the program's program block, with
 // copies of its entry declarations.
 PLIRULES_API void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program);
+
+// Clears the source positions of a copy and its words: a copy is written out
+// in full where it lands. With the positions of its original, the writer
+// would take it for the original's text: a copy of what an include member
+// declares became an %INCLUDE of it, and a copy of a later declaration moved
+// the writer past the statements and comments between (which then vanished
+// or landed inside the copy).
+PLIRULES_API void ForgetPositions(CNode* copy);
 
 // Writes the slice, the complement, their SLICE entities and the container
 // list; 1.

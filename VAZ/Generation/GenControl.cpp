@@ -2,6 +2,7 @@
 // shape: ENTRY (main entry, options), DO and its written form (the body), IF
 // (the units in constructs of their own), EXEC (its kept text) and the label.
 #include "VAZ/Generation/GenControl.h"
+#include "VAZ/Generation/GenStream.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenUntouched.h"
@@ -109,6 +110,38 @@ void DescribeCpliEntry(GenSink& g, CpliEntry& n) {
     g.End();
 }
 
+namespace {
+
+void WriteEnd(GenSink& g, CpliEnd& n) {
+    g.Back();
+    g.StatementPrefix(n);
+    g.Keyword(u"END", n.kEnd);
+    g.Son(n.Label.Get());
+    g.Semicolon(n.Semicolon);
+}
+
+// The body of a group whose DO is written anew: the parser's group of a
+// PUT of several EDIT pairs that a rules run put other statements in (a
+// call's value computed in front of a pair). Its END stands at the
+// statement's ";", where no END of the source closes it: it is written
+// under every writer, as its DO is.
+void WriteBodyClosedByItsOwnEnd(GenSink& g, CpliDo& n) {
+    CSequence* body = AsSequence(n.Body.Get());
+    g.OnText([&](OutText& out) {
+        if (!IsEmptySequence(body) && out.Type() != OutText::Plain) out.SetCurrentOffset(DominantColumn(body));
+    });
+    if (!body || !g.WritesText()) return;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next()) {
+        if (!entry->Get()) continue;
+        if (auto* end = NodeIf<CpliEnd>(entry->Get()))
+            WriteEnd(g, *end);
+        else
+            g.Direct(RefToCpliNode(entry));
+    }
+}
+
+}  // namespace
+
 // "END A;" closes the groups nested in A too: the parser gives each of them
 // an END of its own at that END's place. A writer that keeps the source has
 // the one END written; the plain writer closes each group.
@@ -119,15 +152,14 @@ void DescribeCpliEnd(GenSink& g, CpliEnd& n) {
         closedByOuterEnd = out.Type() != OutText::Plain && IsSyntheticNode(&n) && !IsUndefinedPosition(n.NodeStart());
     });
     if (g.TextOmits(closedByOuterEnd)) return;
-    g.Back();
-    g.StatementPrefix(n);
-    g.Keyword(u"END", n.kEnd);
-    g.Son(n.Label.Get());
-    g.Semicolon(n.Semicolon);
+    WriteEnd(g, n);
 }
 
 void DescribeCpliDo(GenSink& g, CpliDo& n) {
     if (g.Prosynthesis(n)) return;
+    // A PUT or GET of several EDIT pairs comes back as the one statement.
+    if (const auto statements = MadeStreamStatements(n); !statements.empty())
+        return DescribeStreamStatement(g, n, statements);
     g.Begin(ConstrLevel::Line, n);
     g.StatementPrefix(n);
     g.Keyword(u"DO", n.Key);
@@ -140,7 +172,10 @@ void DescribeCpliDo(GenSink& g, CpliDo& n) {
     CNode* header = n.Header.Get();
     const bool asWritten = n.Key.Present() && !(header && HoldsKeyWrittenAnew(*header));
     g.Semicolon(asWritten ? KeyLex(n.Semicolon) : KeyLex());
-    WriteCompoundBody(g, n, BodyWalk::Direct);
+    if (n.Key.Present())
+        WriteCompoundBody(g, n, BodyWalk::Direct);
+    else
+        WriteBodyClosedByItsOwnEnd(g, n);
     g.End();
 }
 

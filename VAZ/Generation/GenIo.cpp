@@ -99,12 +99,11 @@ void DescribeStreamDataForm(GenSink& g, CpliPutGet& n) {
     }
 }
 
+namespace {
+
 // GET: COPY before SKIP whatever their order in the source; SKIP is a plain
 // word here (PUT writes it at its position).
-void DescribeCpliGet(GenSink& g, CpliGet& n) {
-    g.Begin(ConstrLevel::Line, n);
-    g.StatementPrefix(n);
-    g.NodeKeyword(u"GET", n);
+void DescribeGetOptionsBefore(GenSink& g, CpliGet& n) {
     if (n.GetKeyString().Present()) {
         g.Keyword(u"STRING", n.GetKeyString());
         g.Text(u"(");
@@ -117,7 +116,9 @@ void DescribeCpliGet(GenSink& g, CpliGet& n) {
         g.Direct(ToCpliExpr(n.File.Get()));
         g.Text(u")");
     }
-    DescribeStreamDataForm(g, n);
+}
+
+void DescribeGetOptionsAfter(GenSink& g, CpliGet& n) {
     if (n.copy) {
         if (n.CopyClause.Get())
             Clause(g, u"COPY", n.CopyClause.Get());
@@ -130,6 +131,60 @@ void DescribeCpliGet(GenSink& g, CpliGet& n) {
         else
             g.Text(u"SKIP");
     }
-    g.Semicolon(n.Semicolon);
+}
+
+}  // namespace
+
+void DescribeCpliGet(GenSink& g, CpliGet& n) {
+    CpliPutGet* statement = &n;
+    DescribeStreamStatement(g, n, std::span<CpliPutGet* const>(&statement, 1));
+}
+
+void DescribeStreamStatement(GenSink& g, CpliStatement& owner, std::span<CpliPutGet* const> statements) {
+    CpliPutGet& first = *statements.front();
+    auto* put = NodeIf<CpliPut>(&first);
+    auto* get = NodeIf<CpliGet>(&first);
+    g.Begin(ConstrLevel::Line, owner);
+    g.StatementPrefix(owner);
+    // The statements of a group start at their pairs: the keyword stands
+    // where the source wrote it.
+    const char16_t* keyword = put ? u"PUT" : u"GET";
+    if (statements.size() > 1)
+        g.Keyword(keyword, first.Key);
+    else
+        g.NodeKeyword(keyword, first);
+    if (put) DescribePutOptionsBefore(g, *put);
+    if (get) DescribeGetOptionsBefore(g, *get);
+    DescribeStreamDataForm(g, first);
+    for (CpliPutGet* further : statements.subspan(1)) {
+        DescribeStreamItems(g, further->DataList.Get());
+        DescribeStreamItems(g, further->FormatList.Get());
+    }
+    if (put) DescribePutOptionsAfter(g, *put);
+    if (get) DescribeGetOptionsAfter(g, *get);
+    g.Semicolon(statements.back()->Semicolon);
     g.End();
+}
+
+// The parser's statements of one PUT or GET share its keyword; a rules run
+// that put other statements in makes the group a group. The options are the
+// first statement's: a model saved before holds SKIP, PAGE and LINE on every
+// statement of the group, copies of the first's.
+std::vector<CpliPutGet*> MadeStreamStatements(CpliDo& group) {
+    std::vector<CpliPutGet*> statements;
+    CSequence* body = group.Key.Present() ? nullptr : AsSequence(group.Body.Get());
+    for (NodeRef* entry = body ? body->First() : nullptr; entry; entry = entry->Next()) {
+        CNode* son = entry->Get();
+        if (!son || NodeIf<CpliEnd>(son)) continue;
+        auto* statement = NodeIf<CpliPutGet>(son);
+        if (!statement || statement->type != CpliPutGet::stEDIT ||
+            (statement->GetLabelMarks() && statement->GetLabelMarks()->First()))
+            return {};
+        if (!statements.empty()) {
+            const CpliPutGet& first = *statements.front();
+            if (statement->Mark() != first.Mark() || !(statement->Key.Start() == first.Key.Start())) return {};
+        }
+        statements.push_back(statement);
+    }
+    return statements.size() > 1 ? statements : std::vector<CpliPutGet*>{};
 }

@@ -16,10 +16,7 @@ void Operand(GenSink& g, CNode* operand) {
 
 // STRING and FILE only when their keyword was written: a default file is no
 // option of the source.
-void DescribeCpliPut(GenSink& g, CpliPut& n) {
-    g.Begin(ConstrLevel::Line, n);
-    g.StatementPrefix(n);
-    g.NodeKeyword(u"PUT", n);
+void DescribePutOptionsBefore(GenSink& g, CpliPut& n) {
     if (n.GetKeyString().Present()) {
         g.Keyword(u"STRING", n.GetKeyString());
         Operand(g, n.StringClause.Get());
@@ -28,7 +25,9 @@ void DescribeCpliPut(GenSink& g, CpliPut& n) {
         g.Keyword(u"FILE", n.KeyFile);
         Operand(g, n.File.Get());
     }
-    DescribeStreamDataForm(g, n);
+}
+
+void DescribePutOptionsAfter(GenSink& g, CpliPut& n) {
     if (n.skip) {
         g.Keyword(u"SKIP", n.KeySkip);
         if (n.Skip.Get()) Operand(g, n.Skip.Get());
@@ -38,6 +37,9 @@ void DescribeCpliPut(GenSink& g, CpliPut& n) {
         g.Text(u"LINE");
         Operand(g, n.Line.Get());
     }
-    g.Semicolon(n.Semicolon);
-    g.End();
+}
+
+void DescribeCpliPut(GenSink& g, CpliPut& n) {
+    CpliPutGet* statement = &n;
+    DescribeStreamStatement(g, n, std::span<CpliPutGet* const>(&statement, 1));
 }

@@ -131,6 +131,12 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL RUN(ACT);\nRUN: PROC(E);\nDCL E ENTRY;\nCALL E;\n"
          "END RUN;\nACT: PROC;\nN = 1;\nEND ACT;\nEND M;",
          9, 2, {19315}, false},
+        // Without globals the entry keeps its parameters: the calls through
+        // the value pass what they passed.
+        {"a procedure without globals passed as an entry value",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL RUN(ACT, N);\nRUN: PROC(E, V);\nDCL E ENTRY;\n"
+         "DCL V FIXED BIN(31);\nCALL E(V);\nEND RUN;\nACT: PROC(K);\nDCL K FIXED BIN(31);\nK = 1;\nEND ACT;\nEND M;",
+         11, 2, {}, true},
         // The slice defines what it names without calling it.
         {"a procedure passing another as an entry value",
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL TWICE;\nTWICE: PROC;\nCALL RUN(ACT);\nEND TWICE;\n"
@@ -158,6 +164,34 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL Q(N);\nQ: PROC(Y);\nDCL Y FIXED BIN(31);\n"
          "CALL P(Y);\nEND Q;\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = X + 1;\nN = N * 2;\nEND P;\nEND M;",
          10, 2, {19317}, true},
+        // After the call A(I) names another element: a copy would go back there.
+        {"an element whose subscript the procedure writes",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL I FIXED BIN(31);\nI = 1;\nCALL P(A(I));\n"
+         "P: PROC(X);\nDCL X FIXED BIN(31);\nI = I + 1;\nX = 5;\nEND P;\nEND M;",
+         8, 2, {19318}, true},
+        {"an element whose subscript another argument changes",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL I FIXED BIN(31);\nI = 1;\nCALL P(I, A(I));\n"
+         "P: PROC(K, X);\nDCL (K, X) FIXED BIN(31);\nK = 2;\nX = 5;\nEND P;\nEND M;",
+         8, 2, {19318}, true},
+        {"a reference through a pointer",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nDCL B FIXED BIN(31) BASED;\nDCL Q POINTER;\n"
+         "Q = ADDR(N);\nCALL P(Q->B);\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
+         9, 2, {19318}, true},
+        // The BASED template's locator would name the procedure's own Q.
+        {"a global named like a declaration of the procedure",
+         "M: PROC OPTIONS(MAIN);\nDCL Q POINTER;\nDCL B FIXED BIN(31) BASED(Q);\nCALL P(Q);\nP: PROC(Q);\n"
+         "DCL Q POINTER;\nB = 1;\nEND P;\nEND M;",
+         7, 2, {19319}, false},
+        // As a member of a parameter structure, R would be ambiguous in R2.
+        {"a global named like a member of other data, used by a procedure taken along",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 R FIXED BIN(31);\nDCL R FIXED BIN(31);\nCALL P;\nP: PROC;\n"
+         "S.R = 1;\nCALL R2;\nEND P;\nR2: PROC;\nR = 2;\nEND R2;\nEND M;",
+         6, 2, {19320}, true},
+        // Constant subscripts and members go in copies and come back.
+        {"an element with a constant subscript and a member",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
+         "CALL P(A(2));\nCALL P(S.Y);\nCALL P(A(I + 1));\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
+         10, 2, {}, true},
         // The empty OUTPUT structure takes no BUILTIN from the DEFAULT.
         {"a DEFAULT RANGE(*) BUILTIN around the call",
          "M: PROC OPTIONS(MAIN);\nDEFAULT RANGE(*) BUILTIN;\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n"
@@ -437,11 +471,11 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
         std::vector<const char*> neverWritten;  // in any output
         const char* member = nullptr;           // include member REC, when given
     } cases[] = {
-        {"a BASED global is a local template; its locator is passed",
+        {"a BASED global is a local template; its locator is passed and named as its member",
          "DCL P PTR;\nDCL 1 REC BASED(P), 2 AMT FIXED DEC(7,2);\nDCL A FIXED DEC(7,2) INIT(5);\n"
          "DCL TOTAL FIXED DEC(9,2) INIT(0);\nP = ADDR(A);",
          "TOTAL = TOTAL + REC.AMT;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "TOTAL,P",
-         {"BASED (P)"}, {"2 REC_S_Compl"}},
+         {"BASED (INPUT_PARAMETERS. P)"}, {"2 REC_S_Compl"}},
         {"an outer procedure's CHAR(*) parameter goes by reference", "DCL N FIXED BIN(31);",
          "N = LENGTH(S);", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,S", "N,S", {}, {"2 S_S_Compl"}},
         {"CONTROLLED data goes by reference, CONTROLLED",

@@ -207,6 +207,42 @@ TEST_F(StreamIO, EditPairsBecomeAGroup) {
     }
 }
 
+// SKIP, PAGE and LINE act once, before the first item: only the group's
+// first statement holds them (each holding them printed a line per pair).
+TEST_F(StreamIO, OnlyTheFirstStatementOfAGroupPositions) {
+    struct Case {
+        const char* statement;
+        bool skip, skipCount, page, line;
+    };
+    const Case cases[] = {
+        {"PUT SKIP EDIT (A)(A) (B)(A) (C)(A);", true, false, false, false},
+        {"PUT EDIT (A)(A) (B)(A) SKIP(2) PAGE;", true, true, true, false},
+        {"PUT LINE(3) EDIT (A)(A) (B)(A);", false, false, false, true},
+        {"GET SKIP EDIT (A)(A) (B)(A);", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        auto* group = Single<CpliDo>(c.statement);
+        ASSERT_NE(group, nullptr);
+        int index = 0;
+        for (NodeRef* entry = group->GetBody()->First(); entry; entry = entry->Next()) {
+            auto* statement = NodeIf<CpliPutGet>(entry->Get());
+            if (!statement) continue;
+            SCOPED_TRACE(index);
+            const bool first = index++ == 0;
+            EXPECT_EQ(statement->skip, first && c.skip);
+            EXPECT_EQ(statement->GetSkip() != nullptr, first && c.skipCount);
+            if (auto* put = NodeIf<CpliPut>(statement)) {
+                EXPECT_EQ(put->page, first && c.page);
+                EXPECT_EQ(put->GetLine() != nullptr, first && c.line);
+            }
+            // Where the items go stays on each statement.
+            EXPECT_TRUE(statement->KeyFile.Present());
+        }
+        EXPECT_GE(index, 2);
+    }
+}
+
 TEST_F(StreamIO, FailedStatementsBuildNoNode) {
     for (const char* statement : {"GET LIST(A) PAGE;", "PUT LIST(A) COPY;", "PUT EDIT (A) A(5);", "PUT FILE;"}) {
         SCOPED_TRACE(statement);

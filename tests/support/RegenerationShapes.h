@@ -26,7 +26,7 @@ inline const char* const kWideProcess =
 // Compound statements whose own parts name builtins and entries without
 // arguments, an ENDFILE whose file is implied, procedure headers with
 // options, RETURNS and a comment, a PUT of several EDIT pairs (the parser
-// makes a group of it), carriage-control characters, listing statements
+// makes a group of it; also in THEN, ELSE, WHEN and OTHERWISE), carriage-control characters, listing statements
 // whose ";" stands on the next line, blank lines holding blanks, and lines
 // wider than the default margin.
 const Shape kShapes[] = {
@@ -59,6 +59,12 @@ const Shape kShapes[] = {
      "   DCL X FIXED BIN(31);\n"
      "   PUT SKIP EDIT ('A') (A) ('B') (A);\n"
      "   X = 1;\n"
+     "   IF X = 1 THEN PUT SKIP EDIT ('C') (A) ('D') (A);\n"
+     "   ELSE PUT EDIT ('E') (A) ('F') (A) SKIP(2);\n"
+     "   SELECT(X);\n"
+     "     WHEN(2) PUT PAGE EDIT ('G') (A) (X) (F(3));\n"
+     "     OTHERWISE PUT LINE(3) EDIT ('H') (A) ('I') (A);\n"
+     "   END;\n"
      "  \n"
      " end SCANNER;\n",
      nullptr},

@@ -202,7 +202,7 @@ const std::map<std::string, Function>& Table() {
     static const std::map<std::string, Function> table = {
         {"ABS", Abs},       {"ADDR", Addr},         {"BINARY", AsTyped},  {"BIT", AsTyped},
         {"CEIL", Ceil},     {"CHAR", AsTyped},  {"CHARACTER", AsTyped},      {"COPY", Copy},       {"DECIMAL", AsTyped},
-        {"DIM", Dim},       {"FIXED", AsTyped},     {"FLOAT", AsTyped},   {"FLOOR", Floor},
+        {"DIM", Dim},       {"DIMENSION", Dim},  {"FIXED", AsTyped},     {"FLOAT", AsTyped},   {"FLOOR", Floor},
         {"HBOUND", Hbound}, {"HIGH", High},         {"INDEX", Index},     {"LBOUND", Lbound},
         {"LEFT", Left},     {"LENGTH", Length},     {"LOW", Low},         {"LOWERCASE", Lower},
         {"MAX", Max},       {"MIN", Min},           {"MOD", Mod},         {"NULL", Null},

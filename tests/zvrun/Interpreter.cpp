@@ -238,6 +238,11 @@ void Interpreter::Run() {
     } catch (const StopRun&) {
     } catch (const GotoOut&) {
         throw Outside(sources_[mainProgram].name + ": a GO TO out of the main procedure");
+    } catch (const Unsupported& fault) {
+        // Entering the main procedure is no statement of the program: its
+        // PROCEDURE statement is what the message names.
+        throw Outside(Where(main, *programFrames_[mainProgram]) + ": " + fault.what() +
+                      " in: the PROCEDURE statement of the main procedure");
     }
 }
 
@@ -275,7 +280,13 @@ void Interpreter::Prepare(Frame& frame) {
         } else {
             binding.address = memory_.Allocate(binding.shape->Size());
             frame.bindings[declare] = binding;
-            Initialize(*binding.shape, binding.address, frame);
+            try {
+                Initialize(*binding.shape, binding.address, frame);
+            } catch (const Unsupported& fault) {
+                // Declarations run outside any statement: the message names the declaration.
+                throw Outside(Where(declare, frame) + ": " + fault.what() + " in the declaration of " +
+                              Upper(declare->Repr.view()));
+            }
             continue;
         }
         frame.bindings[declare] = binding;

@@ -244,6 +244,21 @@ const Case kCases[] = {
      "PUT LIST('NOT REACHED');\n"
      "END T;\n",
      "   3.14 AB\nX\n"},
+    // Only the first pair of a PUT of several pairs moves to a new line, in
+    // a unit as on its own; DIM is DIMENSION in the model.
+    {"PUT of several EDIT pairs, DIM",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL K FIXED BIN(31) INIT(1), A(3) FIXED BIN(31);\n"
+     "PUT SKIP EDIT('A')(A) ('B')(A);\n"
+     "IF K = 1 THEN PUT SKIP EDIT('C')(A) (DIM(A, 1))(F(2)) ('D')(A);\n"
+     "ELSE PUT SKIP EDIT('E')(A) ('F')(A);\n"
+     "SELECT(K);\n"
+     "  WHEN(2) PUT SKIP EDIT('G')(A) ('H')(A);\n"
+     "  OTHERWISE PUT SKIP EDIT('I')(A) ('J')(A);\n"
+     "END;\n"
+     "PUT EDIT('K')(A) ('L')(A) SKIP;\n"
+     "END T;\n",
+     "\nAB\nC 3D\nIJ\nKL\n"},
 };
 
 TEST_F(InterpreterTest, RunsEachCaseOfTheTable) {
@@ -286,6 +301,28 @@ TEST_F(InterpreterTest, NamesTheStatementOutsideTheSubsetAndKeepsWhatWasPrinted)
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.message.find("T.pli:4:"), std::string::npos) << result.message;
     EXPECT_EQ(result.output, "BEFORE\n");
+}
+
+// A declaration run on entry to a block stops a run outside the subset as a
+// statement does, and the message says where too.
+TEST_F(InterpreterTest, NamesTheFileAndLineOfEveryStopOutsideTheSubset) {
+    const struct {
+        const char* name;
+        const char* program;
+        const char* where;
+    } cases[] = {
+        {"a declaration of the main procedure",
+         "T: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31) INIT(ONCODE());\nPUT LIST(N);\nEND T;\n", "T.pli:2:"},
+        {"a declaration of a called procedure",
+         "T: PROC OPTIONS(MAIN);\nCALL P;\nP: PROC;\nDCL N FIXED BIN(31) INIT(ONCODE());\nEND P;\nEND T;\n",
+         "T.pli:4:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zvrun::RunResult result = Run({{"T.pli", Shifted(c.program)}});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.message.find(c.where), std::string::npos) << result.message;
+    }
 }
 
 TEST_F(InterpreterTest, StopsWhenTheBudgetRunsOut) {

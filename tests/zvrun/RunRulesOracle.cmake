@@ -4,28 +4,56 @@
 # generator from SEED (GENERATE writes them; environment ZIVO_GEN_SEED and
 # ZIVO_GEN_COUNT choose others), the source is run with zvrun (RUN), then each
 # program written by `zvanalyze rules` (COMMAND): generate, specialize with no
-# values (its callers calling the renamed entries), dce over the folder's
-# workspace after deadcode and a slice of every procedure (the slice and its
-# complement run together, with the folder's other programs where no output
-# stands for them); every run must print what the source's run printed. A program zvrun cannot run (outside its subset, or past its
-# budget) is skipped and counted. Every fault is listed before the test
-# fails, with the seed or folder, the run, the procedure and both texts; the
-# files stay in WORK.
+# values (its callers calling the renamed entries), a slice of every procedure
+# (the slice and its complement run together, with the folder's other
+# programs where no output stands for them) and, in a copy of the folder of
+# its own, dce after deadcode (whose marks would refuse the slices of the
+# procedures it marks); every run must print what the source's run printed. A
+# program zvrun cannot run (outside its subset, or past its budget) is
+# skipped and counted.
+# Every rules run's exit code and messages are read: a run that exits with
+# an error or writes nothing is refused, counted apart by message and never
+# run (its source does not stand in for it). In the generated programs a
+# refused slice is a fault unless each of its messages is a refusal with no
+# sound form (no_sound_form below, as docs/decisions/structure-slicing.md
+# gives them); dce of a program without dead code (19250) is counted apart.
+# Every fault is listed before the test fails, with the seed or folder, the
+# run, the procedure and both texts; the files stay in WORK.
 
 cmake_policy(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 
 # Known failures, as "RUN:FOLDER/PROGRAM", a slice as "slice:FOLDER/sl/PROGRAM_LINE_COLUMN"
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
-# the sliced procedure), each with its reason; an entry that passes fails the test, so
-# the list cannot go stale.
+# the sliced procedure), each with its reason; an entry that passes fails the test, and so
+# does one no run names, so the list cannot go stale.
 set(known_failures
 )
+
+# The refusals of a slice that no sound slice exists for, by message, with
+# the shape that causes each (docs/decisions/structure-slicing.md).
+set(no_sound_form
+  "19313: the procedure refers to a label or format its container defines (a GO TO out of it)"
+  "19314: a call of the entry with no sound place in front of its statement"
+  "19315: the entry is passed as a value while the slice gives it parameters"
+  "19316: a procedure of the slice SIGNALs a condition whose ON-unit uses a global it gets in a copy"
+  "19319: the procedure declares the name of a global it uses, which the slice declares beside it"
+)
+set(no_sound_numbers)
+foreach(row ${no_sound_form})
+  string(REGEX MATCH "^[0-9]+" number "${row}")
+  list(APPEND no_sound_numbers ${number})
+endforeach()
 
 set(faults)
 set(passed_known)
 set(skipped)
 set(compared 0)
+set(alike 0)
+set(runs 0)
+set(refusals)
+set(refused_numbers)
+set(ran_entries)
 
 # run(DIR FILE...): zvrun in the project DIR; ran (exit code), printed and
 # why (its message) in the caller's scope.
@@ -36,6 +64,78 @@ function(run dir)
   set(printed "${o}" PARENT_SCOPE)
   set(why "${e}" PARENT_SCOPE)
 endfunction()
+
+# The message numbers of a rules run's output `out` that say why it wrote
+# nothing: those of severity error or worse, else every one.
+function(refusal_messages result)
+  string(REGEX MATCHALL "(^|\n)[0-9]+ [a-z]+ " lines "${out}")
+  set(errors)
+  set(all)
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    string(REGEX MATCH "^([0-9]+) ([a-z]+)" found "${line}")
+    list(APPEND all ${CMAKE_MATCH_1})
+    if(NOT CMAKE_MATCH_2 MATCHES "^(warning|info|information)$")
+      list(APPEND errors ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT errors)
+    set(errors ${all})
+  endif()
+  list(REMOVE_DUPLICATES errors)
+  set(${result} "${errors}" PARENT_SCOPE)
+endfunction()
+
+# rules_wrote(ENTRY WROTE_SOMETHING): after a rules run (rc, out): whether it
+# ran and wrote its programs (`wrote` in the caller's scope). One that exited
+# with an error or wrote nothing is a refusal, counted by message; in a
+# generated program a refused slice whose messages are not all refusals with
+# no sound form is a fault, and so is any other run's refusal but dce's 19250.
+macro(rules_wrote entry written)
+  math(EXPR runs "${runs} + 1")
+  list(APPEND ran_entries "${entry}")
+  set(wrote TRUE)
+  if(NOT rc EQUAL 0 OR NOT ${written})
+    set(wrote FALSE)
+    refusal_messages(numbers)
+    if(NOT numbers)
+      set(numbers "exit${rc}")
+    endif()
+    string(REPLACE ";" " " shown_numbers "${numbers}")
+    string(REGEX MATCHALL "(^|\n)[0-9]+ [a-z]+ [^\n]*" said "${out}")
+    string(REPLACE ";" " |" said "${said}")
+    string(REPLACE "\n" " " said "${said}")
+    list(APPEND refusals "${entry} (exit ${rc}): ${shown_numbers}:${said}")
+    foreach(number ${numbers})
+      list(APPEND refused_numbers ${number})
+    endforeach()
+    if(label MATCHES "^generated/")
+      set(sound_refusal FALSE)
+      if("${entry}" MATCHES "^slice:")
+        set(sound_refusal TRUE)
+        foreach(number ${numbers})
+          if(NOT number IN_LIST no_sound_numbers)
+            set(sound_refusal FALSE)
+          endif()
+        endforeach()
+      elseif("${entry}" MATCHES "^dce:" AND numbers STREQUAL "19250")
+        set(sound_refusal TRUE)
+      endif()
+      if(NOT sound_refusal AND NOT "${entry}" IN_LIST known_failures)
+        fault("${entry}: refused with ${shown_numbers}, not a refusal with no sound form:${said}")
+      endif()
+    endif()
+  endif()
+endmacro()
+
+# written_if(CONDITION...): `written` TRUE when the condition holds.
+macro(written_if)
+  if(${ARGN})
+    set(written TRUE)
+  else()
+    set(written FALSE)
+  endif()
+endmacro()
 
 # The files that stand for the folder's programs in an output folder: each
 # program's outputs (names starting with its base name and "_", its complement
@@ -97,6 +197,10 @@ function(compare dir folder run_name name what alone)
   endif()
   string(REPLACE ";" "," why "${why}")
   string(REPLACE ";" "," printed "${printed}")
+  if(NOT failed)
+    math(EXPR n "${alike} + 1")
+    set(alike ${n} PARENT_SCOPE)
+  endif()
   if(entry IN_LIST known_failures)
     if(NOT failed)
       list(APPEND passed_known "${entry}")
@@ -185,10 +289,19 @@ foreach(pair ${folders})
   file(WRITE ${dir}/none.xml "<slice><definition><points></points></definition></slice>\n")
   zv(${dir} ${settings} --set PLIRules.OutPath=spec/ --set PLIRules.SliceName=S rules specialize ${ws}
      --description none.xml ${clean})
-  # deadcode writes no program: it marks the dead internal procedures in the
-  # models, which dce then leaves out of what it writes.
-  zv(${dir} ${settings} rules deadcode ${ws} ${clean})
-  zv(${dir} ${settings} --set PLIRules.OutPath=dce/ --set PLIRules.SliceName=DCE rules dce ${ws})
+  set(specialized_rc ${rc})
+  set(specialized_out "${out}")
+  # deadcode marks the dead internal procedures in the models, which dce
+  # then leaves out of what it writes, and which a slice then refuses
+  # (19304): it runs in a copy of the folder with a workspace of its own.
+  set(dce_dir ${dir}_dce)
+  copy_project_folder(${root}/${label} ${dce_dir})
+  set(dce_ws --workspace ${dce_dir}/ws.db)
+  zv(${dce_dir} ${settings} verify --jobs 1 ${dce_ws} ${clean})
+  zv(${dce_dir} ${settings} rules deadcode ${dce_ws} ${clean})
+  zv(${dce_dir} ${settings} --set PLIRules.OutPath=dce/ --set PLIRules.SliceName=DCE rules dce ${dce_ws})
+  set(dce_rc ${rc})
+  set(dce_out "${out}")
   zv(${dir} ${settings} parse --info ${runnable})
   string(REPLACE "\n" ";" info "${out}")
   list(GET runnable 0 current)
@@ -204,9 +317,31 @@ foreach(pair ${folders})
     get_filename_component(base ${name} NAME_WLE)
     string(MAKE_C_IDENTIFIER "${slot}_${name}" key)
     zv(${dir} ${settings} --set PLIRules.OutPath=gen/${base}/ --set PLIRules.SliceName=${base} rules generate ${ws} ${name})
-    compare(${dir} gen/${base} generate ${name} "the generated program" gen/${base}/${base}.pli)
-    compare(${dir} spec specialize ${name} "the specialized program" spec/${base}_S.pli)
-    compare(${dir} dce dce ${name} "the program without dead code" "")
+    written_if(EXISTS ${dir}/gen/${base}/${base}.pli)
+    rules_wrote("generate:${label}/${name}" ${written})
+    if(wrote)
+      compare(${dir} gen/${base} generate ${name} "the generated program" gen/${base}/${base}.pli)
+    endif()
+    set(rc ${specialized_rc})
+    set(out "${specialized_out}")
+    written_if(EXISTS ${dir}/spec/${base}_S.pli)
+    rules_wrote("specialize:${label}/${name}" ${written})
+    if(wrote)
+      compare(${dir} spec specialize ${name} "the specialized program" spec/${base}_S.pli)
+    endif()
+    # dce writes the programs it removed something from; 19250 names one it
+    # left as it was.
+    set(rc ${dce_rc})
+    set(out "${dce_out}")
+    set(written TRUE)
+    if(out MATCHES "(^|\n)19250 [a-z]+ [^\n]*${base}")
+      set(written FALSE)
+      set(out "${CMAKE_MATCH_0}")
+    endif()
+    rules_wrote("dce:${label}/${name}" ${written})
+    if(wrote)
+      compare(${dce_dir} dce dce ${name} "the program without dead code" "")
+    endif()
     string(MAKE_C_IDENTIFIER "${slot}_${name}" at)
     foreach(procedure ${procedures_${at}})
       string(REPLACE "_" ";" rowcol "${procedure}")
@@ -216,13 +351,45 @@ foreach(pair ${folders})
            "<slice><definition><entry file=\"${name}\" row=\"${row}\" col=\"${col}\"/></definition></slice>\n")
       zv(${dir} ${settings} --set PLIRules.OutPath=sl/${base}_${procedure}/ --set PLIRules.SliceName=S rules slice
          ${ws} --description ${base}_${procedure}.slice.xml ${name})
-      compare(${dir} sl/${base}_${procedure} slice ${name} "the slice of the procedure at ${row}:${col}" "")
+      file(GLOB slice_written ${dir}/sl/${base}_${procedure}/*.pli)
+      written_if(slice_written)
+      rules_wrote("slice:${label}/sl/${base}_${procedure}" ${written})
+      if(wrote)
+        compare(${dir} sl/${base}_${procedure} slice ${name} "the slice of the procedure at ${row}:${col}" "")
+      endif()
     endforeach()
   endforeach()
 endforeach()
 
+# A known failure that no run names any more (the generator or a fixture
+# changed) is stale too.
+foreach(entry ${known_failures})
+  if(NOT entry IN_LIST ran_entries)
+    fault("${entry} is a known failure no run names: remove it from the known failures")
+  endif()
+endforeach()
 list(LENGTH skipped skipped_count)
-message(STATUS "${compared} outputs run and compared; ${skipped_count} programs skipped:")
+list(LENGTH refusals refused_count)
+message(STATUS "${runs} rules runs; ${compared} outputs run and compared, ${alike} alike; "
+               "refused: ${refused_count}, by message:")
+set(distinct ${refused_numbers})
+if(distinct)
+  list(REMOVE_DUPLICATES distinct)
+  list(SORT distinct)
+endif()
+foreach(number ${distinct})
+  set(times 0)
+  foreach(each ${refused_numbers})
+    if(each STREQUAL number)
+      math(EXPR times "${times} + 1")
+    endif()
+  endforeach()
+  message(STATUS "  ${number}: ${times}")
+endforeach()
+foreach(each ${refusals})
+  message(STATUS "  refused ${each}")
+endforeach()
+message(STATUS "${skipped_count} programs skipped:")
 foreach(each ${skipped})
   message(STATUS "  skipped ${each}")
 endforeach()

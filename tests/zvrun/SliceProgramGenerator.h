@@ -7,11 +7,19 @@
 // over ADDR of a global, a DEFINED global, a structure passed by reference,
 // a BASED variable over ADDR of a global in its declaration, GO TO,
 // ON-units raised by SIGNAL, a global passed to a procedure that writes
-// both its parameter and that global, and prints its globals at the end. Every
-// loop and recursion is bounded, so every program ends.
+// both its parameter and that global, and prints its globals at the end.
+// And what real code has besides: comments on statements, in declarations
+// and between a label and its statement; array elements and structure
+// members as arguments (in conditions too, and several calls in one
+// statement); mutual recursion over two and over three procedures; a GENERIC
+// name and BUILTIN declarations the procedures use; PUT LIST and PUT EDIT of
+// several pairs in THEN, ELSE, WHEN and OTHERWISE; labels of statements a
+// constant test prunes, with GO TOs to them. Every loop and recursion is
+// bounded, so every program ends.
 #include "support/SplitMix.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,13 +49,30 @@ public:
         Add("  DCL E ENTRY(FIXED BIN(31)) VARIABLE;");
         Add("  DCL F BIT(1) INIT('1'B);");
         Add("  DCL (I, J) FIXED BIN(31);");
+        Add("  DCL 1 T2, /* members passed as arguments */");
+        Add("      2 U FIXED BIN(31) INIT(" + std::to_string(Pick(5)) + "),");
+        Add("      2 W FIXED BIN(31) INIT(4);");
+        Add("  DCL DBG BIT(1) STATIC INIT('0'B); /* a constant test */");
+        Add("  DCL (HOPS, HITS) FIXED BIN(31) INIT(0);");
+        Add("  DCL TWICE GENERIC(TWICEN WHEN(FIXED BIN), TWICEC WHEN(CHAR));");
+        Add("  DCL (TRIM, REVERSE, SIGN, VERIFY, LEFT, COPY) BUILTIN;");
         Add("  ON CONDITION(OOPS) G = G + 10;");
         Add("  P = ADDR(K);");
         scope_ = Scope{int(procedures_.size()), "", false};
         for (int k = 4 + Pick(5); k > 0; --k) Statement(2);
+        for (int shape : kRealCodeShapes) Shape(shape, 2);
         Add("  PUT SKIP LIST(N, M, K, G, A(1), A(2), A(3), A(4));");
-        Add("  PUT SKIP LIST(C, W, S.X, S.Y, F);");
+        Add("  PUT SKIP LIST(C, W, S.X, S.Y, F, T2.U, T2.W, HOPS);");
         for (int k = 0; k < int(procedures_.size()); ++k) Procedure(k);
+        MutualRecursion();
+        Add("TWICEN: PROC(X) RETURNS(FIXED BIN(31));");
+        Add("  DCL X FIXED BIN(31);");
+        Add("  RETURN(MOD(X * 2, 1000));");
+        Add("END TWICEN;");
+        Add("TWICEC: PROC(X) RETURNS(CHAR(8) VARYING);");
+        Add("  DCL X CHAR(*);");
+        Add("  RETURN(LEFT(X, 2) || 'T');");
+        Add("END TWICEC;");
         Add("RUN: PROC(ACT);");
         Add("  DCL ACT ENTRY(FIXED BIN(31));");
         Add("  CALL ACT(2);");
@@ -127,10 +152,19 @@ private:
         return Operand() + comparisons[Pick(5)] + Constant();
     }
 
-    void Statement(int depth) {
+    // The shapes a statement is chosen from: the nested ones (9 and up)
+    // only where depth is left.
+    static constexpr int kFlatShapes = 9;
+    static constexpr int kShapes = 23;
+    // The shapes of real code every program and procedure holds.
+    static constexpr int kRealCodeShapes[] = {16, 17, 18, 19, 20, 21, 22};
+
+    void Statement(int depth) { Shape(Pick(depth > 0 ? kShapes : kFlatShapes), depth); }
+
+    void Shape(int which, int depth) {
         const int subroutine = Callable(Subroutine);
         const int signalling = Callable(Signalling);
-        switch (Pick(depth > 0 ? 16 : 9)) {
+        switch (which) {
             case 0:
             case 1: Add("  " + Variable() + " = " + Expression() + ";"); break;
             case 2: Add("  IF " + Condition() + " THEN " + Variable() + " = " + Expression() + ";"); break;
@@ -207,12 +241,103 @@ private:
                 Add("    OTHERWISE " + Variable() + " = " + Variable() + " + 2;");
                 Add("  END;");
                 break;
-            default:
+            case 15:
                 Add("  SELECT;");
                 Add("    WHEN(" + Condition() + ") " + Variable() + " = " + Expression() + ";");
                 Add("    OTHERWISE;");
                 Add("  END;");
                 break;
+            case 16: ElementArguments(subroutine); break;
+            case 17: PutOfSeveralPairs(); break;
+            case 18: PrunedLabel(); break;
+            case 19: CommentedCall(subroutine); break;
+            case 20: Add("  " + Variable() + " = MOD(TWICE(" + Variable() + ") + 1, 1000); C = TWICE('G');"); break;
+            case 21:
+                Add("  C = TRIM(LEFT(REVERSE(C), 3)) || COPY('V', 1); /* BUILTINs */");
+                Add("  " + Variable() + " = SIGN(" + Variable() + ") + VERIFY(C, 'AB');");
+                break;
+            default:
+                Add("  CALL EVEN(" + std::to_string(Pick(5)) + "); CALL ROUND1(" + std::to_string(Pick(4)) + ");");
+                break;
+        }
+    }
+
+    // Array elements and structure members passed where the callee may
+    // write its parameter, in calls, in a condition and two calls of one
+    // statement.
+    void ElementArguments(int subroutine) {
+        const int function = Callable(Function);
+        const char* const places[] = {"A(2)", "A(3)", "T2.U", "T2.W", "A(1)"};
+        const std::string place = places[Pick(5)];
+        if (subroutine >= 0) Add("  CALL " + ProcName(subroutine) + "(" + place + "); /* an element or a member */");
+        if (function >= 0) {
+            Add("  IF " + ProcName(function) + "(" + place + ") > " + Constant() + " THEN " + Variable() + " = 1;");
+            const int other = Callable(Function);
+            Add("  " + Variable() + " = MOD(" + ProcName(function) + "(" + places[Pick(5)] + ") + " +
+                ProcName(other) + "(" + places[Pick(5)] + "), 1000);");
+        }
+    }
+
+    // PUT LIST and PUT EDIT of several pairs in THEN, ELSE, WHEN and
+    // OTHERWISE: SKIP acts once, before the first pair.
+    void PutOfSeveralPairs() {
+        const int function = Callable(Function);
+        const std::string value = function >= 0 && Pick(2) ? ProcName(function) + "(" + Variable() + ")" : Variable();
+        Add("  IF " + Condition() + " THEN PUT SKIP EDIT('P', " + value + ")(A, F(5)) ('Q')(A);");
+        Add("  ELSE PUT SKIP EDIT('R')(A) (" + Variable() + ")(F(5)) ('S')(A);");
+        Add("  SELECT(" + Constant() + ");");
+        Add("    WHEN(" + Constant() + ") PUT SKIP EDIT('T')(A) ('U', " + Variable() + ")(A, F(4));");
+        Add("    OTHERWISE PUT SKIP LIST('V', " + Variable() + ");");
+        Add("  END;");
+        Add("  IF " + Condition() + " THEN PUT SKIP LIST(" + Variable() + ", 'W');");
+        Add("  ELSE PUT EDIT('X')(A) ('Y')(A) SKIP;");
+    }
+
+    // A statement a constant test prunes, its label named by a GO TO; the
+    // label on a line of its own with a comment before the statement.
+    void PrunedLabel() {
+        const std::string label = "D" + std::to_string(++labels_);
+        Add("  HITS = 0;");
+        Add(label + ": /* checked while debugging */");
+        Add("  IF DBG THEN PUT SKIP LIST('DBG', " + Variable() + ");");
+        Add("  HITS = HITS + 1;");
+        Add("  IF HITS < 2 THEN GO TO " + label + ";");
+    }
+
+    // Comments on a call and on the statements after it, a label with a
+    // comment before its statement.
+    void CommentedCall(int subroutine) {
+        const int function = Callable(Function);
+        const std::string label = "C" + std::to_string(++labels_);
+        if (function >= 0)
+            Add("  PUT SKIP LIST(" + ProcName(function) + "(" + Variable() + ")); /* a call in a PUT */");
+        else if (subroutine >= 0)
+            Add("  CALL " + ProcName(subroutine) + "(" + Variable() + "); /* the call */");
+        Add("  /* the statement after it */ " + Variable() + " = " + Variable() + " + 1;");
+        Add(label + ": /* between the label and its statement */");
+        Add("  " + Variable() + " = " + Expression() + "; /* the end */");
+    }
+
+    // EVEN and ODD call each other, ROUND1 to ROUND3 in a ring; each
+    // bounded by its argument.
+    void MutualRecursion() {
+        Add("EVEN: PROC(V) RECURSIVE;");
+        Add("  DCL V FIXED BIN(31);");
+        Add("  HOPS = HOPS + 1; /* one more */");
+        Add("  IF V > 0 THEN CALL ODD(V - 1);");
+        Add("END EVEN;");
+        Add("ODD: PROC(V) RECURSIVE;");
+        Add("  DCL V FIXED BIN(31);");
+        Add("  HOPS = HOPS + 2;");
+        Add("  IF V > 0 THEN CALL EVEN(V - 1);");
+        Add("END ODD;");
+        for (int k = 1; k <= 3; ++k) {
+            const std::string name = "ROUND" + std::to_string(k);
+            Add(name + ": PROC(V) RECURSIVE;");
+            Add("  DCL V FIXED BIN(31);");
+            Add("  HOPS = MOD(HOPS * 2 + " + std::to_string(k) + ", 1000);");
+            Add("  IF V > 0 THEN CALL ROUND" + std::to_string(k % 3 + 1) + "(V - 1);");
+            Add("END " + name + ";");
         }
     }
 
@@ -231,6 +356,7 @@ private:
             Add("  N = N * 2 + V;");
         }
         for (int n = 1 + Pick(3); n > 0; --n) Statement(1);
+        Shape(kRealCodeShapes[std::size_t(k) % std::size(kRealCodeShapes)], 1);
         if (kind == Function) {
             const int function = Callable(Function);
             if (function >= 0 && Pick(2))
