@@ -157,6 +157,11 @@ struct InputResult {
 BASELIB_API InputResult ReadConfinedFile(const std::string& folder, const std::string& path, std::size_t limit,
                                          std::string& bytes);
 
+// Whether `path` (links followed) is a regular file of at most `limit`
+// bytes, for a file another reader opens by name (a database): opened without
+// blocking on a FIFO and checked through the opened descriptor, nothing read.
+BASELIB_API InputResult CheckInputFile(const std::string& path, std::size_t limit);
+
 // ReadConfinedFile confined to the folder `path` lies in (the working folder
 // for a bare name): a link there that leads out of it is refused.
 BASELIB_API InputResult ReadFileInItsFolder(const std::string& path, std::size_t limit, std::string& bytes);
