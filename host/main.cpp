@@ -18,6 +18,7 @@
 #include "Verify.h"
 
 #include "baselib/Configuration.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
@@ -661,11 +662,13 @@ bool ParseArguments(int argc, char** argv, Options& options) {
 
 // Memory running out anywhere in a command (a worker thread, a destructor, a
 // function that may not throw) ends it with a word and exit code 2, never
-// with an abort: what a command wrote so far is committed whole or not at
-// all, so nothing is left half written.
+// with an abort. Nothing is allocated on the way out: the word is written
+// as it stands, the outputs not committed (their temporary files) removed,
+// and no exit handler runs (static objects may be in use by other threads).
 [[noreturn]] void OutOfMemory() {
     static const char kText[] = "zvanalyze: out of memory\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+    RemoveTemporariesNow();
     std::_Exit(2);
 }
 

@@ -679,6 +679,8 @@ bool CheckOpenedInput(int fd, std::size_t limit, InputResult& result) {
 
 }  // namespace
 
+void RemoveTemporariesNow() { RemoveLiveTemporaries(); }
+
 InputResult CheckInputFile(const std::string& path, std::size_t limit) {
     InputResult result;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -119,6 +119,10 @@ private:
 // source's rows, renamed into place after their commit): a writer killed
 // between the two leaves one for the next process to put in place.
 
+// Removes the live temporary files of this process now, allocating nothing:
+// for a process that ends with _Exit (no exit handlers run).
+BASELIB_API void RemoveTemporariesNow();
+
 // Whether `name` is a temporary file's name of this system (its mark and its
 // random part).
 BASELIB_API bool IsTemporaryFileName(std::string_view name);
