@@ -2,6 +2,7 @@
 // then the main source) through the open-text loop.
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLexer.h"
+#include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroOutput.h"
 #include "DIDAzivo/MacroProcessor.h"
 #include "DIDAzivo/MacroRun.h"
@@ -176,6 +177,7 @@ void MacroMain(MacroConfiguration& configuration) {
     // Names, values and nodes of the macro language live for one run.
     ResetMacroState();
     ClearForcedMacros();
+    StartMacroMemoryCount();
     struct DropMacroState {
         ~DropMacroState() { ResetMacroState(); }
     } dropAtEnd;

@@ -5,6 +5,9 @@
 #include "VAZ/Common/ErrDescr.h"
 #include "baselib/ErrorTable.h"
 
+#include <malloc.h>
+
+#include <cstddef>
 #include <new>
 
 namespace {
@@ -20,6 +23,7 @@ constexpr ConfigParameter<MacroLimits> kLimitKeys[] = {
     {"MaxTotalArrayElements", &MacroLimits::MaxTotalArrayElements},
     {"MaxOutputLength", &MacroLimits::MaxOutputLength},
     {"MaxOutputTokens", &MacroLimits::MaxOutputTokens},
+    {"MaxMemory", &MacroLimits::MaxMemory},
 };
 
 // The largest value each limit accepts, in the order of kLimitKeys. The
@@ -37,10 +41,25 @@ constexpr int kLimitMaxima[] = {
     1 << 26,     // MaxTotalArrayElements
     0x7fffffff,  // MaxOutputLength
     0x7fffffff,  // MaxOutputTokens
+    1 << 20,     // MaxMemory (MiB)
 };
 static_assert(std::size(kLimitMaxima) == std::size(kLimitKeys));
 
 MacroLimits* limits = nullptr;
+
+// The heap's bytes in use: blocks of the heap and blocks of their own mapping.
+std::size_t HeapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// What the heap held when the run began.
+std::size_t heapAtRunStart = 0;
+
+// A value shorter than this is checked with the steps, not as it is made.
+constexpr long long kCheckedTextLength = 4096;
+// Steps between two checks of the run's memory.
+constexpr int kStepsAMemoryCheck = 256;
 
 // The library's load: the host sets "Macro.Key=value" before any run.
 __attribute__((constructor)) void RegisterMacroLimits() { MacroLimitSettings(); }
@@ -96,11 +115,23 @@ void EndMacroRunReported(int number) {
 void CountMacroStep(const Pos& at) {
     const int cap = MacroLimitSettings().MaxExecutionSteps;
     if (++Macro().executedSteps > cap) EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
+    if (Macro().executedSteps % kStepsAMemoryCheck == 0) CheckMacroMemory(0, at);
+}
+
+void StartMacroMemoryCount() { heapAtRunStart = HeapInUse(); }
+
+void CheckMacroMemory(std::size_t coming, const Pos& at) {
+    const int cap = MacroLimitSettings().MaxMemory;
+    const std::size_t now = HeapInUse() + coming;
+    if (now > heapAtRunStart && now - heapAtRunStart > (std::size_t(cap) << 20))
+        EndMacroRun(at, msgMacroMemoryTooLarge, Whole(cap));
 }
 
 void CheckMacroTextLength(long long length, const Pos& at) {
     const int cap = MacroLimitSettings().MaxTextLength;
     if (length > cap) EndMacroRun(at, msgMacroTextTooLong, Whole(cap));
+    // A value's characters take two bytes each.
+    if (length >= kCheckedTextLength) CheckMacroMemory(std::size_t(length) * 2, at);
 }
 
 void CheckMacroArraySize(long long elements, const Pos& at) {
@@ -108,6 +139,7 @@ void CheckMacroArraySize(long long elements, const Pos& at) {
     if (elements > cap) EndMacroRun(at, msgMacroArrayTooLarge, Whole(cap));
     const int total = MacroLimitSettings().MaxTotalArrayElements;
     if (LiveMacroArrayElements() + elements > total) EndMacroRun(at, msgMacroArraysTooLarge, Whole(total));
+    CheckMacroMemory(0, at);
 }
 
 StatementNestingLevel::StatementNestingLevel(const Pos& at) {

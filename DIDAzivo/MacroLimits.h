@@ -7,6 +7,8 @@
 #include "VAZ/Common/Lex.h"
 #include "baselib/Configuration.h"
 
+#include <cstddef>
+
 class DIDAZIVO_API MacroLimits : public Configuration {
 public:
     MacroLimits();
@@ -31,6 +33,12 @@ public:
     // tokens under the character cap would still take gigabytes. 2^24 (about
     // 300 MB) is far beyond any real program's output.
     int MaxOutputTokens = 1 << 24;
+    // MiB the run's values and arrays may take beyond what the process held
+    // when the run began: one value is bounded by MaxTextLength, the arrays'
+    // elements by MaxTotalArrayElements, but not the text they hold together
+    // (99 elements of 16 Mi characters each took 1.6 GB from a 102-byte
+    // source). 1024 MiB is far beyond any real program's macro values.
+    int MaxMemory = 1024;
 };
 
 // The live limits (registered with the configuration registry at load).
@@ -49,10 +57,12 @@ enum MacroLimitMessage : int {
     msgMacroArraysTooLarge = 9173,     // the run ends
     msgMacroOutputTooLong = 9174,      // the run ends
     msgMacroOutputTooManyTokens = 9175,  // the run ends
+    msgMacroMemoryTooLarge = 9176,     // the run ends
 };
 
-// Ends the run when a text of `length` characters would exceed the cap:
-// reports at `at` and throws the run-ending ErrDescr*.
+// Ends the run when a text of `length` characters would exceed the cap, or
+// when making it would take the run past MaxMemory: reports at `at` and
+// throws the run-ending ErrDescr*.
 DIDAZIVO_API void CheckMacroTextLength(long long length, const Pos& at);
 // The same for the element count of an array, alone and with every array alive.
 DIDAZIVO_API void CheckMacroArraySize(long long elements, const Pos& at);
@@ -72,4 +82,11 @@ public:
 [[noreturn]] DIDAZIVO_API void EndMacroRunReported(int number);
 // Counts one executed statement or compiled instruction; beyond
 // MaxExecutionSteps the run ends (a loop in the source never ends on its own).
+// Every 256th step also checks the run's memory against MaxMemory.
 DIDAZIVO_API void CountMacroStep(const Pos& at);
+// The heap the process holds now is where the run's memory is counted from
+// (at the start of a run).
+DIDAZIVO_API void StartMacroMemoryCount();
+// Ends the run (9176) when the heap has grown past MaxMemory since the run
+// began, counting `coming` bytes about to be allocated.
+DIDAZIVO_API void CheckMacroMemory(std::size_t coming, const Pos& at);

@@ -18,14 +18,19 @@
 #include "Verify.h"
 
 #include "baselib/Configuration.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
 #include "baselib/ProcessHeap.h"
 #include "servicelib/Crossweb.h"
+#include "servicelib/Tag.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +39,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -225,7 +232,17 @@ bool ApplySetting(const std::string& line) {
 // loading them.
 bool Configure(const Options& options) {
     if (!options.project.empty()) cfg->SetProjectPath(String(options.project));
-    if (!options.legacy.empty()) cfg->SetLegacyFileName(String(options.legacy));
+    if (!options.legacy.empty()) {
+        // Read here, once: a file that cannot serve (a FIFO, a folder, a
+        // device, no XML) ends the run instead of being passed over.
+        std::string why;
+        if (!Legacy.Load(String(options.legacy), &why)) {
+            std::fprintf(stderr, "zvanalyze: the legacy file %s cannot be read: %s\n", options.legacy.c_str(),
+                         why.c_str());
+            return false;
+        }
+        cfg->SetLegacyFileName(String(options.legacy));
+    }
     for (const std::string& line : options.settings) {
         if (!ApplySetting(line)) {
             std::fprintf(stderr, "zvanalyze: setting not accepted: %s\n", line.c_str());
@@ -643,9 +660,45 @@ bool ParseArguments(int argc, char** argv, Options& options) {
     return !options.command.empty();
 }
 
+// Memory running out anywhere in a command (a worker thread, a destructor, a
+// function that may not throw) ends it with a word and exit code 2, never
+// with an abort. Nothing is allocated on the way out: the word is written
+// as it stands, the outputs not committed (their temporary files) removed,
+// and no exit handler runs (static objects may be in use by other threads).
+[[noreturn]] void OutOfMemory() {
+    static const char kText[] = "zvanalyze: out of memory\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+    RemoveTemporariesNow();
+    std::_Exit(2);
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+void OnTerminate() {
+    if (const std::exception_ptr fault = std::current_exception()) {
+        try {
+            std::rethrow_exception(fault);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        } catch (...) {
+        }
+    }
+    if (previousTerminate) previousTerminate();
+    std::abort();
+}
+
+int RunCommand(const Command& command, const Options& options) {
+    try {
+        return command.run(options);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    previousTerminate = std::set_terminate(OnTerminate);
     SetUpHeapForParsing();
     // Past the file-size limit a write fails (EFBIG) and is reported, and the
     // output's temporary file is removed, instead of the signal killing the
@@ -657,7 +710,7 @@ int main(int argc, char** argv) {
     if (name == "--version") return PrintVersion();
     if (name == "--help" || name == "-h") return PrintUsage(stdout);
     for (const Command& command : kCommands)
-        if (name == command.name) return command.run(options);
+        if (name == command.name) return RunCommand(command, options);
     std::fprintf(stderr, "zvanalyze: unknown argument '%s'\n", name.c_str());
     return PrintUsage(stderr);
 }

@@ -163,7 +163,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     static std::atomic<bool> reporting{false};
     if (!reporting.exchange(true)) {  // one report, even when threads fail together
         if (reportPath[0]) {
-            const int fd = open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            // A shared temporary folder: a link planted under the name is not followed.
+            const int fd = open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd >= 0) {
                 WriteCrashReport(fd, signal, info ? info->si_addr : nullptr);
                 close(fd);
@@ -241,14 +242,14 @@ void UninstallHandler() {
 
 // ---------------------------------------------------------------- set-up
 
-// The executable's path and the report path beside it; both empty when the
-// executable's name cannot be read or the report path would not fit.
+// The executable's path (empty when it cannot be read) and the report path in
+// the user's temporary folder (empty when it would not fit).
 void PreparePaths() {
     programPath[0] = reportPath[0] = '\0';
     const std::string& executable = ExecutablePath();
-    if (executable.empty()) return;
-    std::memcpy(programPath, executable.c_str(), executable.size() + 1);
-    const std::string path = CrashReportPathFor(programPath);
+    if (executable.size() < sizeof(programPath)) std::memcpy(programPath, executable.c_str(), executable.size() + 1);
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string path = CrashReportPathIn(temporary ? temporary : "");
     if (path.size() < sizeof(reportPath)) std::memcpy(reportPath, path.c_str(), path.size() + 1);
 }
 
@@ -270,10 +271,9 @@ const CrashReportSetup vazCrashReportSetup;
 
 // ---------------------------------------------------------------- public
 
-std::string CrashReportPathFor(std::string_view executable) {
-    if (executable.empty()) return {};
-    const std::size_t slash = executable.rfind('/');
-    std::string path(slash == std::string_view::npos ? std::string_view() : executable.substr(0, slash + 1));
+std::string CrashReportPathIn(std::string_view temporary) {
+    std::string path(temporary.starts_with('/') ? temporary : std::string_view("/tmp"));
+    if (path.back() != '/') path += '/';
     return path += kReportName;
 }
 

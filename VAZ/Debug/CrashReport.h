@@ -1,7 +1,9 @@
 #pragma once
 // Crash-report set-up. When a language library loads, a static
 // CrashReportSetup prepares what a report of a fatal signal needs: the report
-// path ("CrashReport.txt" beside the executable), a time base, and a
+// path ("CrashReport.txt" in the user's temporary folder: never beside the
+// executable, where a program run as root would write into the
+// installation), a time base, and a
 // fatal-signal handler that writes the report with the backtrace of the
 // failing thread. One library per process claims that work through an
 // in-process marker; the others find it claimed and leave the handler alone.
@@ -27,9 +29,9 @@ private:
     bool claimed_ = false;
 };
 
-// "CrashReport.txt" in place of the last component of `executable` (after the
-// last '/'); empty when `executable` is empty.
-VAZ_API std::string CrashReportPathFor(std::string_view executable);
+// "CrashReport.txt" in the temporary folder `temporary` (TMPDIR's value):
+// "/tmp" when it is empty or not an absolute path.
+VAZ_API std::string CrashReportPathIn(std::string_view temporary);
 
 // The report path of this process; empty when the executable's name could
 // not be read.

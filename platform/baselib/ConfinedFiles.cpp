@@ -661,7 +661,38 @@ int OpenFolderEntry(const std::string& folder, const std::string& path) {
     return open(real.c_str(), kInputFlags);
 }
 
+// Whether the opened `fd` is a regular file of at most `limit` bytes; its
+// size, or the fault, into `result`.
+bool CheckOpenedInput(int fd, std::size_t limit, InputResult& result) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.fault = InputFault::NotRegular;
+        return false;
+    }
+    result.size = info.st_size;
+    if (std::size_t(info.st_size) > limit) {
+        result.fault = InputFault::TooLarge;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void RemoveTemporariesNow() { RemoveLiveTemporaries(); }
+
+InputResult CheckInputFile(const std::string& path, std::size_t limit) {
+    InputResult result;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.fault = errno == ENOENT ? InputFault::Missing : InputFault::Unreadable;
+        result.reason = SystemReason(errno);
+        return result;
+    }
+    CheckOpenedInput(fd, limit, result);
+    close(fd);
+    return result;
+}
 
 InputResult ReadConfinedFile(const std::string& folder, const std::string& path, std::size_t limit,
                              std::string& bytes) {
@@ -690,17 +721,8 @@ InputResult ReadConfinedFile(const std::string& folder, const std::string& path,
         int fd;
         ~Closer() { close(fd); }
     } closer{fd};
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        result.fault = InputFault::NotRegular;
-        return result;
-    }
-    result.size = info.st_size;
-    if (std::size_t(info.st_size) > limit) {
-        result.fault = InputFault::TooLarge;
-        return result;
-    }
-    bytes.reserve(std::size_t(info.st_size));
+    if (!CheckOpenedInput(fd, limit, result)) return result;
+    bytes.reserve(std::size_t(result.size));
     char chunk[1 << 16];
     for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);

@@ -119,6 +119,10 @@ private:
 // source's rows, renamed into place after their commit): a writer killed
 // between the two leaves one for the next process to put in place.
 
+// Removes the live temporary files of this process now, allocating nothing:
+// for a process that ends with _Exit (no exit handlers run).
+BASELIB_API void RemoveTemporariesNow();
+
 // Whether `name` is a temporary file's name of this system (its mark and its
 // random part).
 BASELIB_API bool IsTemporaryFileName(std::string_view name);
@@ -156,6 +160,11 @@ struct InputResult {
 // at most `limit` bytes.
 BASELIB_API InputResult ReadConfinedFile(const std::string& folder, const std::string& path, std::size_t limit,
                                          std::string& bytes);
+
+// Whether `path` (links followed) is a regular file of at most `limit`
+// bytes, for a file another reader opens by name (a database): opened without
+// blocking on a FIFO and checked through the opened descriptor, nothing read.
+BASELIB_API InputResult CheckInputFile(const std::string& path, std::size_t limit);
 
 // ReadConfinedFile confined to the folder `path` lies in (the working folder
 // for a bare name): a link there that leads out of it is refused.

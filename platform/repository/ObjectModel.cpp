@@ -87,6 +87,9 @@ std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const Re
             error = "cannot open the workspace repository " + path + ": " + reason;
             return nullptr;
         }
+    } else if (const std::string fault = WorkspaceFileFault(path); !fault.empty()) {
+        error = "cannot open the workspace repository " + path + ": " + fault;
+        return nullptr;
     } else if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         error = "cannot open the workspace repository " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);

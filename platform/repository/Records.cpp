@@ -214,7 +214,7 @@ bool ApplyXref(std::span<const std::string_view> f, std::string_view stored, Pro
     static const std::string kHandedOver = "the hand-over";
     try {
         if (form == XrefForm::Records) {
-            records.xref = repository_sql::DecodeXrefRecords(stored, kHandedOver);
+            records.xref = repository_sql::DecodeXrefRecords(stored, kHandedOver, repository_sql::XrefOrigin::HandedOver);
         } else {
             const repository_sql::XrefShape shape = repository_sql::CheckHandedOverXref(stored, kHandedOver, claimed);
             records.storedXrefShape = StoredXrefShape{shape.rows, shape.canonical};

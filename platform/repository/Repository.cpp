@@ -202,7 +202,7 @@ public:
             const XrefShape shape =
                 decoded ? XrefShape{decoded->rows, decoded->canonical} : CheckXrefRecords(stored, source_, true);
             rows = shape.rows;
-            if (!shape.canonical) stored = encoded = EncodeXrefRecords(DecodeXrefRecords(stored, source_));
+            if (!shape.canonical) stored = encoded = EncodeXrefRecords(DecodeXrefRecords(stored, source_, XrefOrigin::HandedOver));
         } else {
             rows = XrefRowCount(records.xref);
             if (rows > 0) stored = encoded = EncodeXrefRecords(records.xref);
@@ -640,6 +640,9 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
             error = "cannot open the workspace " + path + ": " + reason;
             return nullptr;
         }
+    } else if (const std::string fault = WorkspaceFileFault(path); !fault.empty()) {
+        error = "cannot open the workspace " + path + ": " + fault;
+        return nullptr;
     } else if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                nullptr) != SQLITE_OK) {
         error = "cannot open the workspace " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");

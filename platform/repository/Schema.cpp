@@ -3,11 +3,14 @@
 #include "repository/Sqlite.h"
 #include "repository/XrefStore.h"
 
+#include "baselib/ConfinedFiles.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace repository_sql {
@@ -195,8 +198,16 @@ bool MayWrite(const std::string& path) {
            (access(path.c_str(), W_OK) == 0 || access(path.c_str(), F_OK) != 0);
 }
 
+std::string WorkspaceFileFault(const std::string& path) {
+    // A database is read a page at a time: its size needs no bound here.
+    const InputResult file = CheckInputFile(path, std::numeric_limits<std::size_t>::max());
+    if (file.fault == InputFault::None || file.fault == InputFault::Missing) return {};
+    return InputFaultReason(file, 0);
+}
+
 sqlite3* OpenForReading(const std::string& path, std::string& error) {
     sqlite3* db = nullptr;
+    if (error = WorkspaceFileFault(path); !error.empty()) return nullptr;
     const int rc = TryOpen(UriOf(path, "?mode=ro"), db, error);
     if (db) return db;
     const int primary = rc & 0xff;

@@ -134,6 +134,11 @@ void CheckSchemaVersion(sqlite3* db);
 // Whether this user may write the database at `path` and its folder (WAL
 // writes its log and shared-memory files beside the database).
 bool MayWrite(const std::string& path);
+// Why the database file at `path` may not be opened: empty when it is a
+// regular file or does not exist (a writer makes it); else the reason ("it is
+// not a regular file"). Checked before SQLite opens it, which would wait for
+// ever on a FIFO's writer.
+std::string WorkspaceFileFault(const std::string& path);
 // Opens the database at `path` for reading only. In a folder the user may not
 // write, SQLite cannot make the WAL's shared-memory file: the database is then
 // read as immutable, which is sound while its log holds nothing unmerged

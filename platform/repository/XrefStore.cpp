@@ -369,13 +369,65 @@ std::string_view PackedXrefRecords(std::string_view plain, std::string& room) {
     return {start, sizeof kPackedMark + size};
 }
 
-XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner) {
+namespace {
+
+// Finds, as the entries of a list decode, one whose key an earlier entry has:
+// an open-addressed table of the entries' places (4 bytes a slot, at most
+// half full), the keys read from the list itself. A damaged record is then
+// refused at its first twin instead of after the whole list is built.
+template <class KeyOf>
+class TwinCheck {
+public:
+    explicit TwinCheck(KeyOf keyOf) : keyOf_(keyOf) {}
+    // Adds the entry at `index` (those before it added already); false when
+    // an earlier entry has its key.
+    bool Add(std::size_t index) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        if (!Place(index)) return false;
+        ++count_;
+        return true;
+    }
+
+private:
+    bool Place(std::size_t index) {
+        const auto key = keyOf_(index);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = std::size_t((KeyHash(key) * kMultiplier) >> 32) & mask;
+        for (; slots_[at] != 0; at = (at + 1) & mask)
+            if (keyOf_(slots_[at] - 1) == key) return false;
+        slots_[at] = std::uint32_t(index + 1);
+        return true;
+    }
+    void Grow() {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(16, slots_.size() * 2), 0);
+        old.swap(slots_);
+        for (const std::uint32_t slot : old)
+            if (slot != 0) Place(slot - 1);
+    }
+    static std::uint64_t KeyHash(std::uint64_t key) { return key; }
+    static std::uint64_t KeyHash(const AttrKey& key) { return AttrSlotKey(key.entity, key.name); }
+
+    KeyOf keyOf_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner, XrefOrigin origin) {
     std::string room;
     Unpacker unpack(PlainForm(stored, owner, room), owner);
     unpack.Mark();
     XrefRecords xref;
-    // Every list grows as its entries decode: a damaged count costs no more
-    // than the entries really read.
+    // Every list grows as its entries decode, and an entry that no writer
+    // makes is refused as it decodes: a damaged count, or a run of zero
+    // bytes, costs no more than the entries read up to the first such one.
+    // A hand-over comes from this system's own worker, and the writer's
+    // encoding names its faults (an entity id twice) or keeps an attribute's
+    // last value.
+    const bool fromWorkspace = origin == XrefOrigin::Stored;
+    const auto damaged = [&owner] { XrefDamaged(owner); };
+    TwinCheck entityIds([&xref](std::size_t at) { return std::uint64_t(xref.entities[at].id); });
     for (std::size_t left = unpack.Count(kEntityBytes); left > 0; --left) {
         XrefEntityRecord& e = xref.entities.emplace_back();
         e.id = unpack.Id();
@@ -386,13 +438,18 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
         e.file = unpack.Int();
         e.line = unpack.Int();
         e.column = unpack.Int();
+        if (fromWorkspace && !entityIds.Add(xref.entities.size() - 1)) damaged();
     }
+    TwinCheck attributeKeys([&xref](std::size_t at) {
+        return AttrKey{xref.attributes[at].entity, xref.attributes[at].name};
+    });
     for (std::size_t left = unpack.Count(kAttributeBytes); left > 0; --left) {
         XrefAttrRecord& a = xref.attributes.emplace_back();
         a.entity = unpack.Id();
         a.name = unpack.Text();
         a.value = unpack.Text();
         a.type = unpack.Int();
+        if (fromWorkspace && !attributeKeys.Add(xref.attributes.size() - 1)) damaged();
     }
     for (std::size_t left = unpack.Count(kRelationBytes); left > 0; --left) {
         XrefRelationRecord& r = xref.relations.emplace_back();
@@ -401,11 +458,14 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
         r.secondRole = unpack.Text();
         r.first = unpack.Id();
         r.second = unpack.Id();
+        if (fromWorkspace && r.tag.empty()) damaged();
     }
+    TwinCheck fileNumbers([&xref](std::size_t at) { return std::uint64_t(std::uint32_t(xref.files[at].number)); });
     for (std::size_t left = unpack.Count(kFileBytes); left > 0; --left) {
         XrefFileRecord& f = xref.files.emplace_back();
         f.number = unpack.Int();
         f.name = unpack.Text();
+        if (fromWorkspace && !fileNumbers.Add(xref.files.size() - 1)) damaged();
     }
     xref.moduleKind = unpack.Text();
     xref.moduleName = unpack.Text();

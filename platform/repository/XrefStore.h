@@ -28,10 +28,20 @@ std::string_view PackXrefRecords(const XrefRecords& xref, std::string& room);
 // stored form reads both.
 std::string_view PackedXrefRecords(std::string_view plain, std::string& room);
 
+// Where a form comes from: a workspace's record (written by
+// EncodeXrefRecords: every entity id, attribute of an entity and file number
+// once, every relation with its tag) or a worker's hand-over
+// (PackXrefRecords: an attribute may come twice, the writer keeps its last
+// value, and the writer's encoding names the other faults).
+enum class XrefOrigin { Stored, HandedOver };
+
 // The records of a stored form, plain or packed; DbError naming `owner` when it is damaged
 // (cut or followed by more, a list's count beyond what the bytes left can
-// hold).
-XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner);
+// hold; in a stored record also an entry no writer makes, refused as it
+// decodes: an entity id, an attribute of an entity or a file number twice, a
+// relation without a tag).
+XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner,
+                              XrefOrigin origin = XrefOrigin::Stored);
 
 // What a walk over a stored form found: the rows its records used to take,
 // and (when asked) whether it is the form EncodeXrefRecords makes, to be

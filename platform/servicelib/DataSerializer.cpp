@@ -358,9 +358,10 @@ bool CDataSerializer::Load(const String& file) {
         return false;
     }
     std::string bytes;
-    const InputResult read = ReadConfinedFile(ProjectFolder(), path, std::size_t(cfg->GetMaxSourceSize()), bytes);
+    const std::size_t limit = std::size_t(cfg->GetMaxSourceSize());
+    const InputResult read = ReadConfinedFile(ProjectFolder(), path, limit, bytes);
     if (read.fault != InputFault::None) {
-        error_ = read.fault == InputFault::Missing ? "missing" : "not readable: " + read.reason;
+        error_ = read.fault == InputFault::Missing ? "missing" : "not readable: " + InputFaultReason(read, limit);
         return false;
     }
     std::vector<std::uint8_t> body;

@@ -23,9 +23,9 @@ const TagElement* Element(const pugi::xml_node& node) {
 
 Tag Legacy;
 
-bool Tag::Load(const String& path) {
+bool Tag::Load(const String& path, std::string* why) {
     auto document = std::make_shared<TagDocument>();
-    const bool parsed = xmlsupport::LoadFile(document->xml, path);
+    const bool parsed = xmlsupport::LoadFile(document->xml, path, why);
     return Adopt(std::move(document), parsed);
 }
 

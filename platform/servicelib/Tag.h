@@ -9,6 +9,7 @@
 #include "servicelib/Export.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct TagDocument;
@@ -25,8 +26,8 @@ public:
 
     // Replaces this tag by the root element of the document in the file (or
     // in the text). A missing, unreadable or malformed document leaves the tag
-    // empty and returns false.
-    bool Load(const String& path);
+    // empty and returns false (the reason into `why` when given).
+    bool Load(const String& path, std::string* why = nullptr);
     bool LoadFromString(const String& xml);
 
     bool IsEmpty() const { return element_ == nullptr; }

@@ -1,5 +1,7 @@
 #include "servicelib/XmlSupport.h"
 
+#include "baselib/ConfinedFiles.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -154,8 +156,18 @@ std::string DescendantText(const pugi::xml_node& element) {
     return text;
 }
 
-bool LoadFile(pugi::xml_document& document, const String& path) {
-    return Parsed(document, document.load_file(path.ToConstChar().c_str(), kParseOptions));
+bool LoadFile(pugi::xml_document& document, const String& path, std::string* why) {
+    std::string bytes;
+    const InputResult read = ReadConfinedFile({}, path.ToConstChar(), kMaxXmlFileBytes, bytes);
+    if (read.fault != InputFault::None) {
+        document.reset();
+        if (why) *why = InputFaultReason(read, kMaxXmlFileBytes);
+        return false;
+    }
+    const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size(), kParseOptions);
+    if (Parsed(document, result)) return true;
+    if (why) *why = std::string("it is no XML document (") + (result ? "no root element" : result.description()) + ")";
+    return false;
 }
 
 bool LoadText(pugi::xml_document& document, const String& xml) {

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <string>
 
 namespace xmlsupport {
@@ -34,7 +35,14 @@ inline pugi::xml_node NextSiblingElement(const pugi::xml_node& node) {
     return next;
 }
 
-bool LoadFile(pugi::xml_document& document, const String& path);
+// The largest XML document read from a file (configuration documents,
+// descriptions, the legacy document): 16 MiB.
+constexpr std::size_t kMaxXmlFileBytes = std::size_t(16) << 20;
+// Reads the document in the file at `path`: a regular file of at most
+// kMaxXmlFileBytes (a FIFO or a device is refused without blocking).
+// False, with the reason into `why` when given, when it cannot be read or is
+// no well-formed document.
+bool LoadFile(pugi::xml_document& document, const String& path, std::string* why = nullptr);
 bool LoadText(pugi::xml_document& document, const String& xml);
 
 // Writes the document's elements as UTF-8 XML with a declaration.

@@ -6,6 +6,7 @@
 #include "VAZ/Layout/TextLayout.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
+#include "support/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,26 @@ TEST_F(PliParsePreprocess, ARunEndsAtItsTokenCap) {
         return m.number == 9175 && m.severity == 4 && m.args.size() == 1 && m.args[0] == String("1000");
     }));
     EXPECT_LT(fs::file_size(project_ / "P.pli.pp"), std::uintmax_t(10000));
+    MacroLimitSettings() = saved;
+}
+
+// One run's values may take at most Macro.MaxMemory MiB together: each value
+// and the arrays' element count were bounded, the text they held together was
+// not (array elements of a value of 1 Mi characters each, 2 MiB a piece). With
+// 16 MiB the run ends with 9176 within a few elements, in an address-space
+// budget far below what the loop would take (200 elements, 400 MiB).
+TEST_F(PliParsePreprocess, ARunEndsAtItsMemoryCap) {
+    const MacroLimits saved = MacroLimitSettings();
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxMemory=16")));
+    WriteSource("P.pli", " %DCL (S,A(200)) CHAR,(I,J) FIXED;%S='A';\n %DO I=1 TO 20;%S=S||S;%END;\n"
+                         " %DO J=1 TO 200;%A(J)=S||J;%END;\n");
+    EXPECT_TRUE(zv_test::WithinMemoryBudget(std::size_t(128) << 20, [&] {
+        PreprocessSource(0, "P.pli", "");
+        const auto& messages = ErrorTable->Messages();
+        return std::any_of(messages.begin(), messages.end(), [&](const ReportedMessage& m) {
+            return m.number == 9176 && m.severity == 4 && m.args.size() == 1 && m.args[0] == String("16");
+        });
+    }));
     MacroLimitSettings() = saved;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,17 +28,20 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-TEST(VAZCrashReport, PathBesideTheExecutable) {
+// The report goes to the user's temporary folder, never beside the
+// executable (a run as root would write into the installation).
+TEST(VAZCrashReport, PathInTheTemporaryFolder) {
     struct Case {
-        const char* executable;
+        const char* temporary;
         const char* report;
     };
-    for (const Case& c : {Case{"/opt/apps/zvanalyze", "/opt/apps/CrashReport.txt"},
-                          Case{"/host", "/CrashReport.txt"}, Case{"host", "CrashReport.txt"},
-                          Case{"/apps/dir/", "/apps/dir/CrashReport.txt"}, Case{"", ""}}) {
-        EXPECT_EQ(CrashReportPathFor(c.executable), c.report) << c.executable;
+    for (const Case& c : {Case{"/home/ann/tmp", "/home/ann/tmp/CrashReport.txt"},
+                          Case{"/var/tmp/", "/var/tmp/CrashReport.txt"}, Case{"/", "/CrashReport.txt"},
+                          Case{"", "/tmp/CrashReport.txt"}, Case{"relative/tmp", "/tmp/CrashReport.txt"}}) {
+        EXPECT_EQ(CrashReportPathIn(c.temporary), c.report) << c.temporary;
     }
-    EXPECT_EQ(CrashReportPath(), CrashReportPathFor(Executable()));
+    const char* temporary = std::getenv("TMPDIR");
+    EXPECT_EQ(CrashReportPath(), CrashReportPathIn(temporary ? temporary : ""));
 }
 
 TEST(VAZCrashReport, FirstLibraryHoldsTheMarker) {

@@ -43,6 +43,10 @@ void Initialise() {
     cfg->SetProjectPath(String(ProjectPath()));
     // Name resolution and typing run on every input: their checks are findings too.
     PLICfg->SetskipRoda(false);
+    // The targets that run the preprocessor: its run ends with 9176 past
+    // 256 MiB of values, far below the fuzzer's own memory limit, so a run
+    // growing past that limit is a finding.
+    if ((*cfg)["Macro"] && !cfg->SetQualifiedParameter(String("Macro.MaxMemory=256"))) std::abort();
     RegisterNodeFamily();
     // A failed check is a fault the fuzzer must report, not a line on stderr.
     SetDoDebug(false);

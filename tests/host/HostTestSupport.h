@@ -61,8 +61,10 @@ protected:
 
     // zvanalyze --project <project> ARGS...; `fileSizeLimit` (bytes, when
     // not 0) limits the size of files the host may write, `openFiles` (when
-    // not 0) the descriptors it may hold.
-    HostRun Host(const std::vector<std::string>& args, long fileSizeLimit = 0, long openFiles = 0) {
+    // not 0) the descriptors it may hold, `addressSpace` (bytes, when not 0)
+    // its address space (each process: verify's workers inherit it).
+    HostRun Host(const std::vector<std::string>& args, long fileSizeLimit = 0, long openFiles = 0,
+                 long addressSpace = 0) {
         std::vector<std::string> words{executable, "--project", project.string()};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -92,6 +94,10 @@ protected:
             if (openFiles > 0) {
                 const rlimit limit{rlim_t(openFiles), rlim_t(openFiles)};
                 setrlimit(RLIMIT_NOFILE, &limit);
+            }
+            if (addressSpace > 0) {
+                const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
+                setrlimit(RLIMIT_AS, &limit);
             }
             execve(argv[0], argv.data(), environ);
             _exit(127);

@@ -1,6 +1,7 @@
 // The verify and query commands: outcomes per source, the exit code, and
 // command lines that are refused.
 #include "HostTestSupport.h"
+#include "support/MemoryBudget.h"
 
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -612,6 +613,87 @@ TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("is not a repository"), std::string::npos) << run.err;
     }
+}
+
+// Every file a command opens by name is a regular file, or the command says
+// which and why at once: a FIFO used to block query, xref, flow and the
+// legacy document's read for ever, and a folder or a device as the legacy
+// document was passed over without a word.
+TEST_F(HostVerify, WhatIsNoRegularFileIsRefusedAtOnceByEveryOpen) {
+    WriteFile(project / "A.pli", " A: PROC OPTIONS(MAIN);\n   DCL N FIXED BIN;\n   N = 1;\n END A;\n");
+    ASSERT_EQ(Verify({"A.pli"}).code, 0);
+    const auto fifo = root / "fifo";
+    const auto folder = root / "folder";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    WriteFile(root / "notxml", "<LEGACY>");
+    struct Kind {
+        std::filesystem::path path;
+        const char* reason;
+    };
+    const Kind kinds[] = {{fifo, "it is not a regular file"},
+                          {folder, "it is not a regular file"},
+                          {"/dev/zero", "it is not a regular file"},
+                          {root / "notxml", "it is no XML document"}};
+    for (const Kind& kind : kinds) {
+        const std::string path = kind.path.string();
+        SCOPED_TRACE(path);
+        const HostRun legacy = Host({"--legacy", path, "parse", "A.pli"});
+        EXPECT_EQ(legacy.code, 2) << legacy.out;
+        EXPECT_NE(legacy.err.find("the legacy file " + path + " cannot be read: " + kind.reason), std::string::npos)
+            << legacy.err;
+        if (kind.path == root / "notxml") continue;
+        // The workspace of every command that opens one (verify's own check
+        // is older and names links too).
+        const std::vector<std::vector<std::string>> commands{
+            {"query", "--workspace", path},
+            {"xref", "--workspace", path, "A.pli"},
+            {"flow", "--workspace", path, "A.pli"},
+            {"rules", "gdf", "--workspace", path, "A.pli"},
+        };
+        for (const std::vector<std::string>& command : commands) {
+            const HostRun run = Host(command);
+            EXPECT_EQ(run.code, 2) << command.front() << ": " << run.out;
+            EXPECT_NE(run.err.find(path + ": " + kind.reason), std::string::npos) << command.front() << ": " << run.err;
+        }
+    }
+    // The model a rules run reads.
+    const auto model = project / "Models" / "A.pli.tree";
+    for (const bool asFifo : {true, false}) {
+        std::filesystem::remove(model);
+        if (asFifo) ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
+        else std::filesystem::create_directory(model);
+        const HostRun run = Host({"rules", "gdf", "--workspace", (project / "ws.db").string(), "A.pli"});
+        EXPECT_NE(run.code, 0) << run.out;
+        EXPECT_NE(run.err.find("Models/A.pli.tree: not readable: it is not a regular file"), std::string::npos)
+            << run.err;
+        std::filesystem::remove(model);
+    }
+}
+
+// Memory running out anywhere in a command ends it with a word and exit code
+// 2: under an address-space limit verify used to abort (std::bad_alloc not
+// caught, exit 134) from start-up and left a crash report beside the
+// executable. A run that fits a limit passes as well.
+TEST_F(HostVerify, OutOfMemoryEndsTheRunWithAWord) {
+    if (zv_test::kAddressesSanitized) GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
+    std::string text = " A: PROC OPTIONS(MAIN);\n";
+    for (int i = 0; i < 400; ++i) text += "   DCL V" + std::to_string(i) + " CHAR(8);\n   V" + std::to_string(i) + " = 'B';\n";
+    WriteFile(project / "A.pli", text + " END A;\n");
+    const std::string workspace = (project / "ws.db").string();
+    for (const long mib : {64L, 128L, 200L}) {
+        SCOPED_TRACE(mib);
+        const HostRun run =
+            Host({"verify", "--jobs", "1", "--workspace", workspace, "A.pli"}, 0, 0, mib << 20);
+        ASSERT_NE(run.code, -1) << "killed by a signal: " << run.err;
+        if (run.code == 0) continue;  // the whole run fitted
+        EXPECT_EQ(run.code, 2) << run.out << run.err;
+        EXPECT_TRUE(run.err.find("out of memory") != std::string::npos ||
+                    run.out.find("out of memory") != std::string::npos)
+            << run.out << run.err;
+        EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(executable).parent_path() / "CrashReport.txt"));
 }
 
 // While a verify holds the workspace's models, a rules run does not read a

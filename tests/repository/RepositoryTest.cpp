@@ -1310,7 +1310,19 @@ TEST_F(RepositoryTest, HostileCrossReferenceRecordsAreRefusedWithinASmallBudget)
                           Case{"a 16-byte packed record claiming 1 GiB", "x'5A585A28B52FFDA000000040' || x'03001000'"},
                           Case{"a packed record of zeros", "x'5A585A' || " + zeros},
                           Case{"a plain record damaged at its first entity",
-                               "x'5A5801' || x'80897A' || x'000000FFFFFFFF0F' || zeroblob(16000000)"}}) {
+                               "x'5A5801' || x'80897A' || x'000000FFFFFFFF0F' || zeroblob(16000000)"},
+                          // Counts the bytes can hold, the entries all zero
+                          // bytes: each decodes, and no writer makes its twin
+                          // (an entity id, an attribute of an entity, a file
+                          // number twice) nor a relation without a tag, so
+                          // the second entry (the first relation) is refused.
+                          Case{"2,000,000 entities of zero bytes", "x'5A5801' || x'80897A' || zeroblob(16000000)"},
+                          Case{"4,000,000 attributes of zero bytes",
+                               "x'5A5801' || x'00' || x'8092F401' || zeroblob(16000000)"},
+                          Case{"3,200,000 relations of zero bytes",
+                               "x'5A5801' || x'0000' || x'80A8C301' || zeroblob(16000000)"},
+                          Case{"8,000,000 files of zero bytes",
+                               "x'5A5801' || x'000000' || x'80A4E803' || zeroblob(16000000)"}}) {
         SCOPED_TRACE(c.what);
         RunSql(path, ("UPDATE ZvtXrefRecords SET Records = " + c.records + " WHERE Source = 'A.pli';").c_str());
         EXPECT_TRUE(zv_test::WithinMemoryBudget(128 << 20, [&] {
