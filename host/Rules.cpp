@@ -136,25 +136,22 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
     return repository;
 }
 
-// While it lives, a model whose source's rows the workspace holds without
-// it being in place yet (a verify that ended between its commit and its
-// renames, where the open could not finish them, or one at work now) is
-// refused, not read as the earlier model beside the newer rows.
+// While it lives, a model that is not the one the workspace's rows of its
+// source describe is refused, not read beside them: one not yet in place (a
+// verify at work, or one that ended between its commit and its renames where
+// the open could not finish them), or one another workspace's verify, or a
+// later one, wrote.
 class ModelGuard {
 public:
     explicit ModelGuard(const Repository& repository) {
         SetModelCheck([&repository](const String& file) -> std::string {
-            const std::string path = (std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / file.ToConstChar()).string();
-            std::string source;
+            const std::filesystem::path project(cfg->GetProjectPath().ToConstChar());
+            const std::string model = std::filesystem::path(file.ToConstChar()).lexically_normal().string();
             try {
-                source = repository.PendingModelSource(path);
+                return repository.ModelRefusal(model, (project / model).string());
             } catch (const RepositoryError& e) {
                 return std::string("the workspace cannot be read: ") + e.what();
             }
-            if (source.empty()) return {};
-            return "the workspace holds newer records of " + source +
-                   " than this model (a verify ended before putting it in place); open the workspace where it "
-                   "may be written, or verify " + source + " again";
         });
     }
     ~ModelGuard() { SetModelCheck(nullptr); }

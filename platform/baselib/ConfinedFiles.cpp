@@ -145,6 +145,8 @@ std::string LastComponent(const std::string& name) {
 
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::string_view kTemporaryMark = ".~zvtmp-";
+// A closed temporary named by a record (MarkPending): no clean-up takes it.
+constexpr std::string_view kPendingMark = ".~zvpnd-";
 constexpr std::size_t kTemporaryRandom = 12;
 
 // The temporaries of this process, for a signal handler: no allocation, no
@@ -213,28 +215,24 @@ void ForgetTemporary(int& slot) {
     slot = -1;
 }
 
-// Whether `entry` is a temporary file's name: the mark, then exactly the
-// random part.
-bool IsTemporaryName(std::string_view entry) {
-    return entry.size() == kTemporaryMark.size() + kTemporaryRandom && entry.starts_with(kTemporaryMark) &&
-           entry.find_first_not_of(kLetters, kTemporaryMark.size()) == std::string_view::npos;
+// Whether `entry` is `mark` and exactly a random part.
+bool IsMarkedName(std::string_view entry, std::string_view mark) {
+    return entry.size() == mark.size() + kTemporaryRandom && entry.starts_with(mark) &&
+           entry.find_first_not_of(kLetters, mark.size()) == std::string_view::npos;
 }
 
-// Asked before a stale temporary is removed (KeepTemporaries).
-std::atomic<TemporaryKeeper> temporaryKeeper{nullptr};
+bool IsTemporaryName(std::string_view entry) { return IsMarkedName(entry, kTemporaryMark); }
 
 // Removes `entry` from `folder` when it is still a regular file no writer
-// holds (its writer ended without removing it) and no keeper claims it.
+// holds (its writer ended without removing it).
 void RemoveIfStale(int folder, const char* entry) {
     const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat opened, named;
     // Still the file that was opened, and no writer holds it.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named)) {
-        const TemporaryKeeper keeper = temporaryKeeper.load();
-        if (!keeper || !keeper(entry)) unlinkat(folder, entry, 0);
-    }
+        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
+        unlinkat(folder, entry, 0);
     close(fd);
 }
 
@@ -349,9 +347,16 @@ bool MakeConfinedFolder(const std::string& folder, const String& name) {
 
 // ------------------------------------------- temporaries placed later
 
-bool IsTemporaryFileName(std::string_view name) { return IsTemporaryName(name); }
+bool IsPendingFileName(std::string_view name) { return IsMarkedName(name, kPendingMark); }
 
-void KeepTemporaries(TemporaryKeeper keeper) { temporaryKeeper.store(keeper); }
+void RemoveStaleTemporariesIn(const std::string& folder, const std::string& subfolder) {
+    std::string confined;
+    if (!ConfinePath(std::string(), String(subfolder), confined)) return;
+    FolderWalk walk = WalkFolders(folder, confined, true, false);
+    if (walk.fd < 0) return;
+    RemoveStaleTemporaries(walk.fd);
+    close(walk.fd);
+}
 
 namespace {
 
@@ -381,11 +386,22 @@ bool RegularOrMissing(int folder, const std::string& name, bool& exists) {
     return exists ? S_ISREG(info.st_mode) : errno == ENOENT;
 }
 
+// Whether the regular file `name` in `folder` passes `check` (none: it does).
+bool PassesCheck(int folder, const std::string& name, const ConfinedFileCheck& check) {
+    if (!check) return true;
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    const bool passes = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && check(fd);
+    close(fd);
+    return passes;
+}
+
 }  // namespace
 
 PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& target, const std::string& temporary,
-                               std::string& failure) {
-    if (!IsTemporaryName(temporary)) {
+                               std::string& failure, const ConfinedFileCheck& check) {
+    if (!IsPendingFileName(temporary)) {
         failure = temporary + ": not a temporary file's name";
         return PlaceResult::Failed;
     }
@@ -400,6 +416,9 @@ PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& tar
         result = PlaceResult::Failed;
     } else if (!temporaryExists) {
         result = PlaceResult::NoTemporary;
+    } else if (!PassesCheck(fd, temporary, check)) {
+        failure = target + ": " + temporary + " is not the file named";
+        result = PlaceResult::Failed;
     } else if (renameat(fd, temporary.c_str(), fd, name.c_str()) != 0) {
         failure = target + ": " + SystemReason(errno);
         result = PlaceResult::Failed;
@@ -408,7 +427,8 @@ PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& tar
     return result;
 }
 
-bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure) {
+bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure,
+                        const ConfinedFileCheck& check) {
     std::string name;
     bool missing = false;
     const int fd = TargetFolder(folder, target, name, failure, missing);
@@ -418,12 +438,30 @@ bool RemoveConfinedFile(const std::string& folder, const std::string& target, st
     if (!RegularOrMissing(fd, name, exists)) {
         failure = target + ": a symbolic link or not a regular file";
         removed = false;
+    } else if (exists && !PassesCheck(fd, name, check)) {
+        failure = target + ": not the file named";
+        removed = false;
     } else if (exists && unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
         failure = target + ": " + SystemReason(errno);
         removed = false;
     }
     close(fd);
     return removed;
+}
+
+ConfinedFileState InspectConfinedFile(const std::string& folder, const std::string& target,
+                                      const ConfinedFileCheck& check) {
+    std::string name, failure;
+    bool missing = false;
+    const int fd = TargetFolder(folder, target, name, failure, missing);
+    if (fd < 0) return missing ? ConfinedFileState::Missing : ConfinedFileState::Refused;
+    bool exists = false;
+    ConfinedFileState state = ConfinedFileState::Refused;
+    if (RegularOrMissing(fd, name, exists))
+        state = !exists ? ConfinedFileState::Missing
+                        : PassesCheck(fd, name, check) ? ConfinedFileState::Passes : ConfinedFileState::Refused;
+    close(fd);
+    return state;
 }
 
 // ---------------------------------------------------------------- OutputFile
@@ -567,7 +605,26 @@ bool OutputFile::Close() {
         Discard();
         return false;
     }
-    ReleaseTemporary();
+    // The lock stays (one descriptor) until the rename: no clean-up takes it for stale.
+    ForgetTemporary(slot_);
+    CloseFolder();
+    closed_ = true;
+    return true;
+}
+
+bool OutputFile::MarkPending() {
+    if (!closed_ || !ReopenFolder()) {
+        Refuse(msgOutputOutside, String(displayName_), "its folder was moved or replaced");
+        return false;
+    }
+    std::string pending(kPendingMark);
+    pending += std::string_view(temp_).substr(kTemporaryMark.size());
+    if (renameat(folder_, temp_.c_str(), folder_, pending.c_str()) != 0) {
+        Fail(target_, errno);
+        Discard();
+        return false;
+    }
+    temp_ = std::move(pending);
     CloseFolder();
     closed_ = true;
     return true;
