@@ -847,7 +847,8 @@ constexpr auto kGroupPatience = std::chrono::milliseconds(100);
 class ModelOutput {
 public:
     // False, with the reason in `failure`, when the model cannot be written.
-    bool Prepare(const std::string& source, const std::string& bytes) {
+    // `tag`: that of the workspace's pending temporaries.
+    bool Prepare(const std::string& source, const std::string& bytes, const std::string& tag) {
         pending_.model = ModelPath(NormalProjectPath(String(source)).ToConstChar());
         if (bytes.empty()) return true;  // no model: the records name the source
         const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(bytes);
@@ -856,7 +857,7 @@ public:
         file_ = std::make_unique<OutputFile>();
         if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(pending_.model), true)) {
             file_->Write(bytes.data(), bytes.size());
-            if (file_->Close() && file_->MarkPending()) {
+            if (file_->ClosePending(tag)) {
                 pending_.temporary = file_->TemporaryName();
                 return true;
             }
@@ -899,8 +900,9 @@ std::string ProjectFromWorkspace(const std::string& workspace) {
 // is reported written before its commit has returned.
 class SourceWriter {
 public:
-    SourceWriter(const VerifyRequest& request, Repository& repository)
+    SourceWriter(const VerifyRequest& request, Repository& repository, std::string pendingTag)
         : request_(request), repository_(repository), progress_(request.sources.size()),
+          pendingTag_(std::move(pendingTag)),
           killBeforeRenames_(std::getenv("ZIVO_TEST_KILL_BEFORE_RENAMES") != nullptr) {}
 
     void Run(BoundedQueue<PendingSource>& queue) {
@@ -909,7 +911,8 @@ public:
             std::vector<ProgramWrite> writes;
             for (std::size_t i = 0; i < group.size(); ++i)
                 if (const ProgramRecords* records = group[i].Records();
-                    records && models[i].Prepare(request_.sources[group[i].index], group[i].result.outcome->model))
+                    records && models[i].Prepare(request_.sources[group[i].index], group[i].result.outcome->model,
+                                                 pendingTag_))
                     writes.push_back({records, false, {}, {}, models[i].Pending()});
             if (!writes.empty()) repository_.WritePrograms(writes);
             // A test's kill point: the group's rows and pending models are committed, nothing is renamed.
@@ -994,6 +997,7 @@ private:
     bool written_ = true;
     std::size_t reported_ = 0;
     const Progress progress_;
+    const std::string pendingTag_;
     const bool killBeforeRenames_;
 };
 
@@ -1016,7 +1020,7 @@ int RunVerify(const VerifyRequest& request) {
     if (!repository) return 2;
     repository->PrepareGroups();  // before the workers take the descriptors
     // No other process's open puts this run's models in place or takes its temporaries.
-    repository->HoldModels(ProjectFromWorkspace(request.workspace));
+    const std::string pendingTag = repository->HoldModels(ProjectFromWorkspace(request.workspace));
     const auto started = std::chrono::steady_clock::now();
     // Every source is verified in a worker process, also with one job, so a
     // source that crashes its worker or passes a limit fails alone. A worker
@@ -1028,7 +1032,7 @@ int RunVerify(const VerifyRequest& request) {
     // own (the connection is used by that thread alone) while this one goes
     // on reading and decoding the workers' outcomes.
     DescriptorReserve reserve;
-    SourceWriter writer(request, *repository);
+    SourceWriter writer(request, *repository, pendingTag);
     BoundedQueue<PendingSource> queue(kWaitingSources);
     std::thread writing;
     try {

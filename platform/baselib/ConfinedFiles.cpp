@@ -349,12 +349,48 @@ bool MakeConfinedFolder(const std::string& folder, const String& name) {
 
 bool IsPendingFileName(std::string_view name) { return IsMarkedName(name, kPendingMark); }
 
-void RemoveStaleTemporariesIn(const std::string& folder, const std::string& subfolder) {
+namespace {
+
+// How deep under its folder the clean-up of a killed run's temporaries looks.
+constexpr int kMaxTemporaryDepth = 32;
+
+// Removes from the open folder `folder` the temporaries no writer holds:
+// this system's stale ones and the pending ones of `tag`; then does the
+// same in its subfolders (never through a link), `depth` levels down.
+void RemoveTemporariesUnder(int folder, std::string_view tag, int depth) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return;
+    }
+    std::vector<std::string> found, folders;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (IsTemporaryName(name) || (!tag.empty() && IsPendingFileName(name) &&
+                                      name.substr(kPendingMark.size()).starts_with(tag)))
+            found.emplace_back(name);
+        else if (entry->d_type == DT_DIR && name != "." && name != ".." && depth > 0)
+            folders.emplace_back(name);
+    }
+    closedir(dir);
+    for (const std::string& entry : found) RemoveIfStale(folder, entry.c_str());
+    for (const std::string& name : folders) {
+        const int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        RemoveTemporariesUnder(sub, tag, depth - 1);
+        close(sub);
+    }
+}
+
+}  // namespace
+
+void RemoveStaleTemporariesUnder(const std::string& folder, const std::string& subfolder, std::string_view tag) {
     std::string confined;
     if (!ConfinePath(std::string(), String(subfolder), confined)) return;
     FolderWalk walk = WalkFolders(folder, confined, true, false);
     if (walk.fd < 0) return;
-    RemoveStaleTemporaries(walk.fd);
+    RemoveTemporariesUnder(walk.fd, tag, kMaxTemporaryDepth);
     close(walk.fd);
 }
 
@@ -612,19 +648,24 @@ bool OutputFile::Close() {
     return true;
 }
 
-bool OutputFile::MarkPending() {
-    if (!closed_ || !ReopenFolder()) {
-        Refuse(msgOutputOutside, String(displayName_), "its folder was moved or replaced");
+bool OutputFile::ClosePending(std::string_view tag) {
+    if (!file_ || tag.size() > kTemporaryRandom || tag.find_first_not_of(kLetters) != std::string_view::npos)
+        return false;
+    if (const int error = CloseStream()) {
+        Fail(target_, error);
+        Discard();
         return false;
     }
     std::string pending(kPendingMark);
-    pending += std::string_view(temp_).substr(kTemporaryMark.size());
+    pending += tag;
+    pending += std::string_view(temp_).substr(temp_.size() - (kTemporaryRandom - tag.size()));
     if (renameat(folder_, temp_.c_str(), folder_, pending.c_str()) != 0) {
         Fail(target_, errno);
         Discard();
         return false;
     }
     temp_ = std::move(pending);
+    ForgetTemporary(slot_);  // the lock stays until the rename into place
     CloseFolder();
     closed_ = true;
     return true;

@@ -77,12 +77,15 @@ public:
     // failed (a full disk): the target is then left as it was. A closed
     // output's temporary file is no longer removed at a signal.
     bool Close();
-    // A closed output's temporary renamed to the pending form (".~zvpnd-"
-    // and the same random part), which no clean-up removes: a record that
+    // Close, the temporary renamed to the pending form (".~zvpnd-", `tag`
+    // and the rest of its random part; `tag` letters or digits, at most
+    // 12), which no clean-up of stale temporaries removes: a record that
     // names it (committed before the rename into place) asks a later
-    // process to put it in place should this one end first. False, with the
-    // fault reported and the output discarded, when it cannot be renamed.
-    bool MarkPending();
+    // process to put it in place should this one end first; only the
+    // clean-up of a killed run of the tag's owner removes one no record
+    // names (RemoveStaleTemporariesUnder). False, with the fault reported
+    // and the output discarded, when it cannot be written or renamed.
+    bool ClosePending(std::string_view tag);
     // Drops the temporary file; the target is left as it was.
     void Discard();
     // The temporary file's name in the target's folder while the output is
@@ -128,9 +131,12 @@ private:
 // Whether `name` is a pending temporary's name (OutputFile::MarkPending).
 BASELIB_API bool IsPendingFileName(std::string_view name);
 
-// Removes the stale temporaries (not the pending ones) of the folder
-// `subfolder` (relative, confined to `folder`), once a process.
-BASELIB_API void RemoveStaleTemporariesIn(const std::string& folder, const std::string& subfolder);
+// Removes, from the folder `subfolder` (relative, confined to `folder`) and
+// the folders under it (never through a link), the temporaries no writer
+// holds: this system's stale ones and the pending ones of `tag` (none when
+// empty).
+BASELIB_API void RemoveStaleTemporariesUnder(const std::string& folder, const std::string& subfolder,
+                                             std::string_view tag);
 
 // A check of a file's content, given its descriptor (a regular file).
 using ConfinedFileCheck = std::function<bool(int fd)>;

@@ -11,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <random>
 #include <filesystem>
 
 namespace repository_sql {
@@ -40,6 +43,9 @@ namespace fs = std::filesystem;
 // Where a saved model's header keeps the hash of its body (after the mark
 // and the version).
 constexpr std::size_t kHashAt = 8;
+// The letters or digits that start the names of a workspace's pending
+// temporaries (six of the twelve random ones).
+constexpr std::size_t kTagLength = 6;
 
 const char* const kMarkNeedsVerify =
     "INSERT OR REPLACE INTO ZvtModels(Model, Source, Size, Hash) VALUES(?1, ?2, -2, 0)";
@@ -135,19 +141,26 @@ void MarkNeedsVerify(sqlite3* db, const std::string& source, const std::string& 
     mark.Bind(model).Bind(source).Run();
 }
 
-// The rows finished (or dropped) and the killed runs' temporaries removed,
-// in the open transaction.
+// The tag of this workspace's pending temporaries, or empty.
+std::string PendingTag(sqlite3* db) {
+    if (!HasTable(db, "ZvtWorkspace")) return {};
+    Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = 'Tag'");
+    const std::string tag = select.Step() ? select.Text(0) : std::string();
+    return tag.size() == kTagLength && std::all_of(tag.begin(), tag.end(), [](unsigned char c) { return std::isalnum(c); })
+               ? tag
+               : std::string();
+}
+
+// The rows finished (or dropped) and the killed runs' temporaries removed
+// (those no row names now that every row is done), in the open transaction.
 void FinishRows(sqlite3* db, const std::string& workspace) {
     const std::string root = ProjectRoot(db, workspace);
-    std::vector<std::string> folders{"Models"};
     Statement drop(db, "DELETE FROM ZvtPendingModels WHERE Source = ?1");
     for (const PendingRow& row : PendingRows(db)) {
         if (FinishRow(root, row) == RowEnd::NeedsVerify) MarkNeedsVerify(db, row.source, row.model);
         drop.Bind(row.source).Run();
-        if (IsModelPath(row.model)) folders.push_back(fs::path(row.model).parent_path().string());
     }
-    if (!root.empty())
-        for (const std::string& folder : folders) RemoveStaleTemporariesIn(root, folder);
+    if (!root.empty()) RemoveStaleTemporariesUnder(root, "Models", PendingTag(db));
     Exec(db, "DELETE FROM ZvtWorkspace WHERE Key = 'Running'");
 }
 
@@ -184,9 +197,16 @@ void AddModelIdentities(sqlite3* db) {
     }
 }
 
-void StartRun(sqlite3* db, const std::string& projectFromWorkspace) {
+std::string StartRun(sqlite3* db, const std::string& projectFromWorkspace) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::string tag;
+    for (std::size_t i = 0; i < kTagLength; ++i) tag += kLetters[random() % (sizeof kLetters - 1)];
     Statement record(db, "INSERT OR REPLACE INTO ZvtWorkspace(Key, Value) VALUES('Project', ?1), ('Running', '1')");
     record.Bind(projectFromWorkspace).Run();
+    Statement keep(db, "INSERT OR IGNORE INTO ZvtWorkspace(Key, Value) VALUES('Tag', ?1)");
+    keep.Bind(tag).Run();
+    return PendingTag(db);
 }
 
 void FinishRun(sqlite3* db) { Exec(db, "DELETE FROM ZvtWorkspace WHERE Key = 'Running'"); }

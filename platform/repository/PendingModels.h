@@ -31,8 +31,9 @@
 // A process writing such models holds a shared lock on the workspace's
 // folder (flock: SQLite's own locks on the database are POSIX locks, which a
 // close of another descriptor of the file would drop). Another process's
-// open finishes the rows, and removes the stale temporaries a killed run
-// left in Models/, only with the lock held exclusively.
+// open finishes the rows, and removes the temporaries a killed run left in
+// Models/ (stale ones, and pending ones of the workspace's tag no row names
+// once the rows are done), only with the lock held exclusively.
 #include "repository/Repository.h"
 
 #include <sqlite3.h>
@@ -75,8 +76,10 @@ extern const char* const kRecordPendingModel;
 extern const char* const kRecordModelRemoval;
 extern const char* const kRecordModelIdentity;
 // Records the project folder's path from the workspace's folder, and that a
-// run is at work (until FinishRun).
-void StartRun(sqlite3* db, const std::string& projectFromWorkspace);
+// run is at work (until FinishRun); the tag that starts the names of the
+// workspace's pending temporaries (made on the first run), by which the
+// clean-up after a killed run knows its own (empty when unknown).
+std::string StartRun(sqlite3* db, const std::string& projectFromWorkspace);
 void FinishRun(sqlite3* db);
 
 // Holds the lock of the workspace `path` for a process that writes models,

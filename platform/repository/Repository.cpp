@@ -709,12 +709,13 @@ void Repository::RecordPendingModel(const std::string& source, const PendingMode
         [&](Statement& s) { s.BindKept(source).BindKept(pending.model).Bind(pending.size).Bind(hash); });
 }
 
-void Repository::HoldModels(const std::string& projectFromWorkspace) {
+std::string Repository::HoldModels(const std::string& projectFromWorkspace) {
     if (modelsLock_ < 0) modelsLock_ = HoldModelsLock(path_);
     try {
-        StartRun(db_, projectFromWorkspace);
+        return StartRun(db_, projectFromWorkspace);
     } catch (const DbError&) {
         // Unrecorded, the next open cannot finish this run's rows: their sources then need a verify.
+        return {};
     }
 }
 

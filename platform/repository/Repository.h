@@ -135,8 +135,9 @@ public:
     // until it closes the repository, and records its project folder (its
     // path from the workspace's folder) and that a run is at work until
     // FinishModels: no other process's open touches its pending models or
-    // its temporaries then.
-    void HoldModels(const std::string& projectFromWorkspace);
+    // its temporaries then. The tag of the workspace's pending temporaries
+    // (OutputFile::ClosePending), or empty.
+    std::string HoldModels(const std::string& projectFromWorkspace);
     void FinishModels();
     // In one transaction, each model whose pending row is still this run's
     // is put in place (`place`; a removal is done here, confined to

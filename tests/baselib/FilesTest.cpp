@@ -329,13 +329,12 @@ TEST_F(BaselibFiles, AClosedOutputHoldsOnlyItsLockUntilItsCommit) {
         outputs.push_back(std::make_unique<OutputFile>());
         ASSERT_NE(outputs.back()->Open(dir, String("M" + std::to_string(i))), nullptr);
         outputs.back()->Write("text", 4);
-        ASSERT_TRUE(outputs.back()->Close());
+        ASSERT_TRUE(i == 0 ? outputs.back()->ClosePending("tag0") : outputs.back()->Close());
     }
     EXPECT_EQ(descriptors(), before + 3);
     EXPECT_EQ(Temporaries(dir).size(), 3u);
     EXPECT_FALSE(fs::exists(dir + "/M0"));
-    ASSERT_TRUE(outputs[0]->MarkPending());
-    EXPECT_TRUE(outputs[0]->TemporaryName().starts_with(".~zvpnd-"));
+    EXPECT_TRUE(outputs[0]->TemporaryName().starts_with(".~zvpnd-tag0"));
     EXPECT_TRUE(IsPendingFileName(outputs[0]->TemporaryName()));
     EXPECT_TRUE(fs::exists(dir + "/" + outputs[0]->TemporaryName()));
     EXPECT_TRUE(outputs[0]->Commit());

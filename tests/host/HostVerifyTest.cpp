@@ -712,11 +712,13 @@ protected:
     static std::string Refused(const std::string& state) {
         return state.substr(0, state.rfind("model ")) + "model " + kRefused;
     }
-    int Pending() {
-        int pending = 0;
+    // The temporaries in Models/ whose name starts with `mark`: a writer's
+    // (".~zvtmp-"), or pending, named by a row (".~zvpnd-").
+    int Temporaries(const char* mark = ".~zvpnd-") {
+        int found = 0;
         for (const auto& entry : std::filesystem::directory_iterator(project / "Models"))
-            pending += entry.path().filename().string().starts_with(".~zvpnd-");
-        return pending;
+            found += entry.path().filename().string().starts_with(mark);
+        return found;
     }
     HostRun VerifyAll(long fileSizeLimit = 0, const std::string& name = "ws.db") {
         std::vector<std::string> args{"verify", "--jobs", "1", "--workspace", (project / name).string()};
@@ -780,6 +782,9 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
         VerifyAll();
         killer.join();
         check(("killed after " + std::to_string(reported)).c_str());
+        // The first open after the kill (query's) removed the killed run's temporaries no row names.
+        EXPECT_EQ(Temporaries(".~zvtmp-"), 0);
+        EXPECT_EQ(Temporaries(".~zvpnd-"), 0);
     }
     // Killed between a group's commit and the renaming of its models: the
     // rows name the models still in their temporaries, and the next open
@@ -788,7 +793,7 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
     setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
     VerifyAll();
     unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
-    EXPECT_GT(Pending(), 0);
+    EXPECT_GT(Temporaries(), 0);
     EXPECT_GT(check("killed between a commit and its renames"), 0);
     // A disk that fills in the middle of the run: the workspace's log may
     // grow to 80 KiB, a group or two.
@@ -830,17 +835,17 @@ TEST_F(HostVerifyState, TwoWorkspacesKeepEachItsModelsWithItsRows) {
     setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
     VerifyAll();
     unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
-    const int pending = Pending();
+    const int pending = Temporaries();
     ASSERT_GT(pending, 0);
     // The other workspace verifies the first versions meanwhile.
     WriteSources(1);
     const HostRun other = VerifyAll(0, "other.db");
     EXPECT_EQ(other.code, 0) << other.out << other.err;
-    EXPECT_EQ(Pending(), pending);
+    EXPECT_EQ(Temporaries(), pending);
     int changed = 0, refused = 0;
     oldOrNew(States(), changed, refused);
     EXPECT_GT(changed, 0);
-    EXPECT_EQ(Pending(), 0);
+    EXPECT_EQ(Temporaries(), 0);
     // The models the killed run put in place are not those the other workspace's rows describe.
     oldOrNew(States("other.db"), changed, refused);
     EXPECT_EQ(changed, 0);

@@ -1525,7 +1525,7 @@ TEST_F(RepositoryTest, APendingModelIsFinishedByTheNextOpenThatMayWrite) {
         std::ofstream(sub / "A.pli.tree") << (std::string(c.inPlace) == "new" ? newModel : oldModel);
         if (c.temporaryThere) std::ofstream(sub / temporary) << newModel;
         std::string error;
-        repository->HoldModels(".");
+        ASSERT_FALSE(repository->HoldModels(".").empty());
         // The earlier verify's model.
         const PendingModel earlier = PendingOf("Models/sub/A.pli.tree", temporary, oldModel);
         ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &earlier)) << error;
@@ -1640,18 +1640,18 @@ TEST_F(RepositoryTest, AWritersPendingModelIsLeftToIt) {
     }
     close(go[0]);
     const std::string bytes = ModelBytes("the model");
+    std::string error;
+    const std::string tag = repository->HoldModels(".");
+    ASSERT_EQ(tag.size(), 6u);
     OutputFile written;
     ASSERT_TRUE(written.Open(folder.string(), String("Models/A.pli.tree")));
     written.Write(bytes.data(), bytes.size());
-    ASSERT_TRUE(written.Close());
+    ASSERT_TRUE(written.ClosePending(tag));
     OutputFile waiting;  // closed, waiting for its commit
     ASSERT_TRUE(waiting.Open(folder.string(), String("Models/B.pli.tree")));
     ASSERT_TRUE(waiting.Close());
-    ASSERT_TRUE(written.MarkPending());
     const PendingModel pending = PendingOf("Models/A.pli.tree", written.TemporaryName(), bytes);
     std::ofstream(models / ".~zvtmp-stale0stale0") << "left";
-    std::string error;
-    repository->HoldModels(".");
     ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &pending)) << error;
     auto other = Repository::Open((folder / "workspace.db").string(), model, error);
     ASSERT_TRUE(other) << error;
@@ -1676,4 +1676,17 @@ TEST_F(RepositoryTest, AWritersPendingModelIsLeftToIt) {
     std::vector<ModelToSettle> stale{{"A.pli", pending.model, ".~zvpnd-older0older00", [] { return true; }}};
     ASSERT_TRUE(repository->SettleModels(stale, folder.string(), error)) << error;
     EXPECT_EQ(stale[0].outcome, ModelToSettle::Outcome::Superseded);
+    // The run ends killed, leaving pending temporaries no row names: the next
+    // open removes this workspace's (its tag), not another's.
+    std::filesystem::create_directories(models / "sub");
+    const std::vector<std::string> own = {".~zvpnd-" + tag + "orphan", "sub/.~zvpnd-" + tag + "orphan"};
+    const std::string another = ".~zvpnd-" + std::string(tag == "zzzzzz" ? "yyyyyy" : "zzzzzz") + "orphan";
+    for (const std::string& name : own) std::ofstream(models / name) << "orphan";
+    std::ofstream(models / another) << "another's";
+    other.reset();
+    repository.reset();
+    repository = Repository::Open((folder / "workspace.db").string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    for (const std::string& name : own) EXPECT_FALSE(std::filesystem::exists(models / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(models / another));
 }
