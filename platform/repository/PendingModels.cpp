@@ -267,12 +267,13 @@ void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path) {
     sqlite3_close(db);
 }
 
-void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models) {
+void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models,
+                  const PreparedStatements& prepared) {
     using Outcome = ModelToSettle::Outcome;
     Exec(db, "BEGIN IMMEDIATE");
     try {
-        Statement take(db, "DELETE FROM ZvtPendingModels WHERE Source = ?1 AND Temporary = ?2");
-        Statement removal(db, "SELECT Model, Size, Hash FROM ZvtPendingModels WHERE Source = ?1 AND Temporary = ''");
+        Statement& take = prepared("DELETE FROM ZvtPendingModels WHERE Source = ?1 AND Temporary = ?2");
+        Statement& removal = prepared("SELECT Model, Size, Hash FROM ZvtPendingModels WHERE Source = ?1 AND Temporary = ''");
         for (ModelToSettle& settled : models) {
             if (settled.temporary.empty()) {
                 // One path for every removal: confined, and only of the file the rows named.

@@ -46,6 +46,8 @@
 
 namespace repository_sql {
 
+class Statement;
+
 extern const char* const kPendingModelsTable;
 
 // A model's identity: its size and its header's hash. `size` below 0: the
@@ -101,7 +103,10 @@ void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path);
 // place (or its earlier model removed) and its row dropped; a model that
 // could not be placed marks its source as needing a verify. `projectRoot`:
 // the project folder.
-void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models);
+// `prepared`: the connection's statement of a text, prepared once and reset.
+using PreparedStatements = std::function<Statement&(const char* sql)>;
+void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models,
+                  const PreparedStatements& prepared);
 
 // Why the model at `model` (its path from the project folder) may not be
 // read beside the workspace's rows, or empty when it may.

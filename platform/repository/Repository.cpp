@@ -690,13 +690,18 @@ Repository::~Repository() {
     ReleaseModelsLock(modelsLock_);
 }
 
+Statement& Repository::Prepared(const char* sql) {
+    std::unique_ptr<Statement>& statement = prepared_->byText[sql];
+    if (!statement) statement = std::make_unique<Statement>(db_, sql);
+    else statement->Reset();  // a write that failed may have left it half-run
+    return *statement;
+}
+
 void Repository::RecordPendingModel(const std::string& source, const PendingModel& pending) {
     const auto run = [this](const char* sql, auto&& bind) {
-        std::unique_ptr<Statement>& statement = prepared_->byText[sql];
-        if (!statement) statement = std::make_unique<Statement>(db_, sql);
-        else statement->Reset();  // a write that failed may have left it half-run
-        bind(*statement);
-        statement->Run();
+        Statement& statement = Prepared(sql);
+        bind(statement);
+        statement.Run();
     };
     const auto hash = static_cast<long long>(pending.hash);
     if (pending.temporary.empty())
@@ -729,7 +734,7 @@ void Repository::FinishModels() {
 bool Repository::SettleModels(std::vector<ModelToSettle>& models, const std::string& projectRoot,
                               std::string& error) {
     try {
-        repository_sql::SettleModels(db_, projectRoot, models);
+        repository_sql::SettleModels(db_, projectRoot, models, [this](const char* sql) -> Statement& { return Prepared(sql); });
         return true;
     } catch (const DbError& e) {
         error = e.what();

@@ -20,6 +20,9 @@
 
 struct sqlite3;
 class Checkpointer;
+namespace repository_sql {
+class Statement;
+}
 
 struct RepositoryAttribute {
     std::string source, name, value;
@@ -227,6 +230,8 @@ private:
     void RollBack();
     // One source's records into the open transaction; DbError on a failure.
     void WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes);
+    // The connection's statement of `sql`, prepared on its first use, reset.
+    repository_sql::Statement& Prepared(const char* sql);
     // `pending` into the open transaction (PendingModels.h).
     void RecordPendingModel(const std::string& source, const PendingModel& pending);
     // Writes the group in one transaction; false when any of it failed
