@@ -283,7 +283,7 @@ bool WritesFlowTables(const std::string& mode) {
 }
 
 // One source: false when nothing may be written (a failed restore).
-bool RunOne(const RulesRequest& request, const std::string& source) {
+bool RunOne(const RulesRequest& request, const std::string& source, Repository& repository) {
     const std::string model = ModelPath(source);
     cfg->SetSourceEntityName(String(source));
     // The analysis state is keyed by node address: a restored program starts
@@ -312,8 +312,13 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
     if (!program) return false;
     LocalDeadCode(program);
     DeadCodeStatistics(program);
-    // The model keeps its omitted marks for the runs that follow.
-    SaveTree(program, String(model), String("DefaultTree"));
+    // The model keeps its omitted marks for the runs that follow, the rows the identity of what was saved.
+    if (SaveTree(program, String(model), String("DefaultTree"))) {
+        std::string error;
+        if (!repository.RecordSavedModel(model, (std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / model).string(),
+                                         error))
+            std::printf("zvanalyze: %s\n", error.c_str());
+    }
     return true;
 }
 
@@ -417,7 +422,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         const std::string name = NormalProjectPath(String(source)).ToConstChar();
         const bool loaded = LoadCrossReferenceLists(*repository) &&
                             (request.mode != kImsMode || HandOverEntryValues(*repository, name));
-        const bool ran = loaded && RunOne(request, name);
+        const bool ran = loaded && RunOne(request, name, *repository);
         SetProgram(nullptr);
         std::fflush(stdout);
         print();

@@ -297,6 +297,21 @@ void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<Model
     }
 }
 
+void RecordSavedModel(sqlite3* db, const std::string& model, const std::string& file) {
+    if (!HasTable(db, "ZvtModels")) return;
+    ModelIdentity identity{kNeedsVerify, 0};
+    if (const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            (info.st_size < off_t(kHashAt + sizeof identity.hash) ||
+             pread(fd, &identity.hash, sizeof identity.hash, off_t(kHashAt)) == ssize_t(sizeof identity.hash)))
+            identity.size = info.st_size;
+        close(fd);
+    }
+    Statement update(db, "UPDATE ZvtModels SET Size = ?2, Hash = ?3 WHERE Model = ?1 AND Size >= 0");
+    update.Bind(model).Bind(identity.size).Bind((long long)identity.hash).Run();
+}
+
 std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string& model, const std::string& file) {
     if (!HasTable(db, "ZvtModels")) return {};
     Statement pending(db, "SELECT Source FROM ZvtPendingModels WHERE Model = ?1");

@@ -108,6 +108,10 @@ using PreparedStatements = std::function<Statement&(const char* sql)>;
 void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models,
                   const PreparedStatements& prepared);
 
+// The model `model` saved again at `file` by a run that read it beside the
+// rows: they now describe its identity (nothing when they keep none).
+void RecordSavedModel(sqlite3* db, const std::string& model, const std::string& file);
+
 // Why the model at `model` (its path from the project folder) may not be
 // read beside the workspace's rows, or empty when it may.
 // `file`: where it is.

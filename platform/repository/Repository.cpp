@@ -742,6 +742,16 @@ bool Repository::SettleModels(std::vector<ModelToSettle>& models, const std::str
     }
 }
 
+bool Repository::RecordSavedModel(const std::string& model, const std::string& file, std::string& error) {
+    try {
+        repository_sql::RecordSavedModel(db_, model, file);
+        return true;
+    } catch (const DbError& e) {
+        error = "the identity of " + file + " was not recorded: " + e.what();
+        return false;
+    }
+}
+
 std::string Repository::ModelRefusal(const std::string& model, const std::string& file) const {
     try {
         return repository_sql::ModelRefusal(db_, path_, model, file);

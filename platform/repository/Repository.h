@@ -154,6 +154,10 @@ public:
     // may not be read beside this workspace's rows (not yet in place, or not
     // the model they describe), or empty when it may.
     std::string ModelRefusal(const std::string& model, const std::string& file) const;
+    // The model `model` (its path from the project folder), read beside the
+    // rows and saved again at `file` (a rules run's marks): the rows now
+    // describe what was saved. False with `error` set when it cannot be recorded.
+    bool RecordSavedModel(const std::string& model, const std::string& file, std::string& error);
 
     // The content, read in one transaction; RepositoryError when it cannot be
     // read or is inconsistent.

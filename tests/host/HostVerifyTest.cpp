@@ -589,6 +589,20 @@ TEST_F(HostVerify, ASourceTurnedBadLosesItsEarlierModel) {
     EXPECT_FALSE(std::filesystem::exists(model));
 }
 
+// The earlier model of a source turned bad is removed only inside the
+// project: where Models/ is a link that leads out of it, the file there stays.
+TEST_F(HostVerify, AnEarlierModelBeyondALinkOutOfTheProjectStays) {
+    WriteFile(project / "B.pli", " B: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END B;\n");
+    ASSERT_EQ(Verify({"B.pli"}).code, 0);
+    const auto elsewhere = root / "elsewhere";
+    std::filesystem::rename(project / "Models", elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, project / "Models");
+    WriteFile(project / "B.pli", " B: PROC;\n   N = = 1;\n END B;\n");
+    const HostRun run = Verify({"B.pli"});
+    EXPECT_NE(run.out.find("status bad"), std::string::npos) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(elsewhere / "B.pli.tree"));
+}
+
 // The workspace's open failures say what happened: a full disk or no
 // descriptor left is no damaged repository.
 TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
