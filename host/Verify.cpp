@@ -832,10 +832,10 @@ constexpr std::size_t kWaitingSources = 64;
 constexpr std::size_t kGroupSources = kWaitingSources;
 constexpr auto kGroupPatience = std::chrono::milliseconds(100);
 
-// A source's model beside its records: written into a temporary file before
-// the group's commit (a full disk fails the source before its records are
-// written), closed (a group of 64 holds one descriptor each, the file's
-// lock) and renamed to the pending form, named as pending in the commit that
+// A source's model beside its records: written into a temporary file of the
+// pending form before the group's commit (a full disk fails the source
+// before its records are written), closed (a group of 64 holds one
+// descriptor each, the file's lock), named as pending in the commit that
 // holds the records with its identity, renamed over the model only once that
 // commit has returned and the row is still this run's, and dropped when the
 // records were not written or a later verify's row replaced this one. So a
@@ -855,9 +855,9 @@ public:
         pending_.size = identity.size;
         pending_.hash = identity.hash;
         file_ = std::make_unique<OutputFile>();
-        if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(pending_.model), true)) {
+        if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(pending_.model), true, OutputStart::Empty, tag)) {
             file_->Write(bytes.data(), bytes.size());
-            if (file_->ClosePending(tag)) {
+            if (file_->Close()) {
                 pending_.temporary = file_->TemporaryName();
                 return true;
             }

@@ -145,7 +145,7 @@ std::string LastComponent(const std::string& name) {
 
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::string_view kTemporaryMark = ".~zvtmp-";
-// A closed temporary named by a record (MarkPending): no clean-up takes it.
+// A temporary a record may name (Open with a tag): no clean-up of stale ones takes it.
 constexpr std::string_view kPendingMark = ".~zvpnd-";
 constexpr std::size_t kTemporaryRandom = 12;
 
@@ -294,11 +294,14 @@ void RemoveStaleTemporaries(int folder) {
 // A temporary file in the folder `folder`: the mark and a random part, made
 // new (never an existing file, never through a link) and locked for the
 // writer's lifetime.
-int MakeTemporary(int folder, std::string& temp) {
+// `pendingTag`: made in the pending form, the tag starting its random part.
+int MakeTemporary(int folder, std::string& temp, std::string_view pendingTag) {
     static std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = kTemporaryMark;
-        for (std::size_t i = 0; i < kTemporaryRandom; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+        temp = pendingTag.empty() ? kTemporaryMark : kPendingMark;
+        temp += pendingTag;
+        for (std::size_t i = pendingTag.size(); i < kTemporaryRandom; ++i)
+            temp += kLetters[random() % (sizeof kLetters - 1)];
         const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno != EEXIST) return fd;
@@ -560,8 +563,13 @@ bool OutputFile::CopyExistingText(int into) {
     return ok;
 }
 
-std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders, OutputStart start) {
+std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders, OutputStart start,
+                            std::string_view pendingTag) {
     Discard();
+    if (pendingTag.size() > kTemporaryRandom || pendingTag.find_first_not_of(kLetters) != std::string_view::npos) {
+        Refuse(msgUnsafeOutputPath, name, "an unsafe temporary's tag");
+        return nullptr;
+    }
     writeError_ = 0;
     failure_.clear();
     displayName_ = name.ToConstChar();
@@ -589,7 +597,7 @@ std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool 
         return nullptr;
     }
     RemoveStaleTemporaries(folder_);
-    const int fd = MakeTemporary(folder_, temp_);
+    const int fd = MakeTemporary(folder_, temp_, pendingTag);
     if (fd < 0) {
         Fail(walk.path, errno);
         temp_.clear();
@@ -643,29 +651,6 @@ bool OutputFile::Close() {
     }
     // The lock stays (one descriptor) until the rename: no clean-up takes it for stale.
     ForgetTemporary(slot_);
-    CloseFolder();
-    closed_ = true;
-    return true;
-}
-
-bool OutputFile::ClosePending(std::string_view tag) {
-    if (!file_ || tag.size() > kTemporaryRandom || tag.find_first_not_of(kLetters) != std::string_view::npos)
-        return false;
-    if (const int error = CloseStream()) {
-        Fail(target_, error);
-        Discard();
-        return false;
-    }
-    std::string pending(kPendingMark);
-    pending += tag;
-    pending += std::string_view(temp_).substr(temp_.size() - (kTemporaryRandom - tag.size()));
-    if (renameat(folder_, temp_.c_str(), folder_, pending.c_str()) != 0) {
-        Fail(target_, errno);
-        Discard();
-        return false;
-    }
-    temp_ = std::move(pending);
-    ForgetTemporary(slot_);  // the lock stays until the rename into place
     CloseFolder();
     closed_ = true;
     return true;

@@ -53,9 +53,16 @@ public:
     // working folder when empty) and opens its temporary file, removing
     // those of `name` that ended processes left behind. Missing
     // subfolders are made when `makeFolders`. Null, with the fault reported,
-    // when the name is refused or nothing can be written there.
+    // when the name is refused or nothing can be written there. With a
+    // `pendingTag` (letters or digits, at most 12) the temporary is made in
+    // the pending form (".~zvpnd-", the tag, random letters or digits to 12),
+    // which no clean-up of stale temporaries removes: a record that names it
+    // (committed before the rename into place) asks a later process to put
+    // it in place should this one end first; only the clean-up after a
+    // killed run of the tag's owner removes one no record names
+    // (RemoveStaleTemporariesUnder).
     std::FILE* Open(const std::string& folder, const String& name, bool makeFolders = false,
-                    OutputStart start = OutputStart::Empty);
+                    OutputStart start = OutputStart::Empty, std::string_view pendingTag = {});
     std::FILE* Stream() const { return file_; }
     bool IsOpen() const { return file_ != nullptr; }
     // The target's path (set once Open has confined the name).
@@ -77,15 +84,6 @@ public:
     // failed (a full disk): the target is then left as it was. A closed
     // output's temporary file is no longer removed at a signal.
     bool Close();
-    // Close, the temporary renamed to the pending form (".~zvpnd-", `tag`
-    // and the rest of its random part; `tag` letters or digits, at most
-    // 12), which no clean-up of stale temporaries removes: a record that
-    // names it (committed before the rename into place) asks a later
-    // process to put it in place should this one end first; only the
-    // clean-up of a killed run of the tag's owner removes one no record
-    // names (RemoveStaleTemporariesUnder). False, with the fault reported
-    // and the output discarded, when it cannot be written or renamed.
-    bool ClosePending(std::string_view tag);
     // Drops the temporary file; the target is left as it was.
     void Discard();
     // The temporary file's name in the target's folder while the output is
@@ -128,7 +126,7 @@ private:
 // between the two leaves one in the pending form for the next process to put
 // in place.
 
-// Whether `name` is a pending temporary's name (OutputFile::MarkPending).
+// Whether `name` is a pending temporary's name (OutputFile::Open with a tag).
 BASELIB_API bool IsPendingFileName(std::string_view name);
 
 // Removes, from the folder `subfolder` (relative, confined to `folder`) and

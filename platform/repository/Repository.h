@@ -139,7 +139,7 @@ public:
     // path from the workspace's folder) and that a run is at work until
     // FinishModels: no other process's open touches its pending models or
     // its temporaries then. The tag of the workspace's pending temporaries
-    // (OutputFile::ClosePending), or empty.
+    // (OutputFile::Open), or empty.
     std::string HoldModels(const std::string& projectFromWorkspace);
     void FinishModels();
     // In one transaction, each model whose pending row is still this run's

@@ -327,9 +327,11 @@ TEST_F(BaselibFiles, AClosedOutputHoldsOnlyItsLockUntilItsCommit) {
     std::vector<std::unique_ptr<OutputFile>> outputs;
     for (int i = 0; i < 3; ++i) {
         outputs.push_back(std::make_unique<OutputFile>());
-        ASSERT_NE(outputs.back()->Open(dir, String("M" + std::to_string(i))), nullptr);
+        ASSERT_NE(outputs.back()->Open(dir, String("M" + std::to_string(i)), false, OutputStart::Empty,
+                                       i == 0 ? "tag0" : ""),
+                  nullptr);
         outputs.back()->Write("text", 4);
-        ASSERT_TRUE(i == 0 ? outputs.back()->ClosePending("tag0") : outputs.back()->Close());
+        ASSERT_TRUE(outputs.back()->Close());
     }
     EXPECT_EQ(descriptors(), before + 3);
     EXPECT_EQ(Temporaries(dir).size(), 3u);

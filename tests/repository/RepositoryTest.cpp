@@ -1644,9 +1644,9 @@ TEST_F(RepositoryTest, AWritersPendingModelIsLeftToIt) {
     const std::string tag = repository->HoldModels(".");
     ASSERT_EQ(tag.size(), 6u);
     OutputFile written;
-    ASSERT_TRUE(written.Open(folder.string(), String("Models/A.pli.tree")));
+    ASSERT_TRUE(written.Open(folder.string(), String("Models/A.pli.tree"), false, OutputStart::Empty, tag));
     written.Write(bytes.data(), bytes.size());
-    ASSERT_TRUE(written.ClosePending(tag));
+    ASSERT_TRUE(written.Close());
     OutputFile waiting;  // closed, waiting for its commit
     ASSERT_TRUE(waiting.Open(folder.string(), String("Models/B.pli.tree")));
     ASSERT_TRUE(waiting.Close());
