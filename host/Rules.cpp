@@ -136,25 +136,22 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
     return repository;
 }
 
-// While it lives, a model whose source's rows the workspace holds without
-// it being in place yet (a verify that ended between its commit and its
-// renames, where the open could not finish them, or one at work now) is
-// refused, not read as the earlier model beside the newer rows.
+// While it lives, a model that is not the one the workspace's rows of its
+// source describe is refused, not read beside them: one not yet in place (a
+// verify at work, or one that ended between its commit and its renames where
+// the open could not finish them), or one another workspace's verify, or a
+// later one, wrote.
 class ModelGuard {
 public:
     explicit ModelGuard(const Repository& repository) {
         SetModelCheck([&repository](const String& file) -> std::string {
-            const std::string path = (std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / file.ToConstChar()).string();
-            std::string source;
+            const std::filesystem::path project(cfg->GetProjectPath().ToConstChar());
+            const std::string model = std::filesystem::path(file.ToConstChar()).lexically_normal().string();
             try {
-                source = repository.PendingModelSource(path);
+                return repository.ModelRefusal(model, (project / model).string());
             } catch (const RepositoryError& e) {
                 return std::string("the workspace cannot be read: ") + e.what();
             }
-            if (source.empty()) return {};
-            return "the workspace holds newer records of " + source +
-                   " than this model (a verify ended before putting it in place); open the workspace where it "
-                   "may be written, or verify " + source + " again";
         });
     }
     ~ModelGuard() { SetModelCheck(nullptr); }
@@ -286,7 +283,7 @@ bool WritesFlowTables(const std::string& mode) {
 }
 
 // One source: false when nothing may be written (a failed restore).
-bool RunOne(const RulesRequest& request, const std::string& source) {
+bool RunOne(const RulesRequest& request, const std::string& source, Repository& repository) {
     const std::string model = ModelPath(source);
     cfg->SetSourceEntityName(String(source));
     // The analysis state is keyed by node address: a restored program starts
@@ -315,8 +312,13 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
     if (!program) return false;
     LocalDeadCode(program);
     DeadCodeStatistics(program);
-    // The model keeps its omitted marks for the runs that follow.
-    SaveTree(program, String(model), String("DefaultTree"));
+    // The model keeps its omitted marks for the runs that follow, the rows the identity of what was saved.
+    if (SaveTree(program, String(model), String("DefaultTree"))) {
+        std::string error;
+        if (!repository.RecordSavedModel(model, (std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / model).string(),
+                                         error))
+            std::printf("zvanalyze: %s\n", error.c_str());
+    }
     return true;
 }
 
@@ -420,7 +422,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         const std::string name = NormalProjectPath(String(source)).ToConstChar();
         const bool loaded = LoadCrossReferenceLists(*repository) &&
                             (request.mode != kImsMode || HandOverEntryValues(*repository, name));
-        const bool ran = loaded && RunOne(request, name);
+        const bool ran = loaded && RunOne(request, name, *repository);
         SetProgram(nullptr);
         std::fflush(stdout);
         print();

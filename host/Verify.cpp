@@ -13,6 +13,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/Node.h"
 #include "baselib/NodeArena.h"
+#include "repository/PendingModels.h"
 #include "repository/Repository.h"
 
 #include <fcntl.h>
@@ -831,25 +832,30 @@ constexpr std::size_t kWaitingSources = 64;
 constexpr std::size_t kGroupSources = kWaitingSources;
 constexpr auto kGroupPatience = std::chrono::milliseconds(100);
 
-// A source's model beside its records: written into a temporary file before
-// the group's commit (a full disk fails the source before its records are
-// written) and closed (a group of 64 holds no descriptors), named as pending
-// in the commit that holds the records, renamed over the model only once that
-// commit has returned, and dropped when they were not written. So a failed
-// write leaves model and records both as they were, and a process that ends
-// between the commit and the rename leaves the rename to the next open of the
-// workspace. A source now without a model (it no longer parses cleanly)
-// loses the model of its earlier run the same way.
+// A source's model beside its records: written into a temporary file of the
+// pending form before the group's commit (a full disk fails the source
+// before its records are written), closed (a group of 64 holds one
+// descriptor each, the file's lock), named as pending in the commit that
+// holds the records with its identity, renamed over the model only once that
+// commit has returned and the row is still this run's, and dropped when the
+// records were not written or a later verify's row replaced this one. So a
+// failed write leaves model and records both as they were, and a process
+// that ends between the commit and the rename leaves the rename to the next
+// open of the workspace. A source now without a model (it no longer parses
+// cleanly) loses the model of its earlier run the same way, confined to the
+// project folder and only when it is the model the rows named.
 class ModelOutput {
 public:
     // False, with the reason in `failure`, when the model cannot be written.
-    // `projectFromWorkspace`: the project folder's path from the workspace's.
-    bool Prepare(const std::string& source, const std::string& bytes, const std::string& projectFromWorkspace) {
-        path_ = ModelPath(NormalProjectPath(String(source)).ToConstChar());
-        pending_.model = (std::filesystem::path(projectFromWorkspace) / path_).lexically_normal().string();
+    // `tag`: that of the workspace's pending temporaries.
+    bool Prepare(const std::string& source, const std::string& bytes, const std::string& tag) {
+        pending_.model = ModelPath(NormalProjectPath(String(source)).ToConstChar());
         if (bytes.empty()) return true;  // no model: the records name the source
+        const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(bytes);
+        pending_.size = identity.size;
+        pending_.hash = identity.hash;
         file_ = std::make_unique<OutputFile>();
-        if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(path_), true)) {
+        if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(pending_.model), true, OutputStart::Empty, tag)) {
             file_->Write(bytes.data(), bytes.size());
             if (file_->Close()) {
                 pending_.temporary = file_->TemporaryName();
@@ -861,34 +867,20 @@ public:
         return false;
     }
     const PendingModel* Pending() const { return &pending_; }
-    // The records were committed: the model into place, or the earlier one
-    // removed when the source has none now or its rename failed. False when
-    // the earlier model may still be there.
-    bool Finish() {
-        bool placed = false;
-        if (file_) {
-            placed = file_->Commit();
-            if (!placed) failure_ = file_->Failure();
-            file_.reset();
-        }
-        return placed || RemoveEarlierModel();
+    // The records were committed and the pending row is this run's: the
+    // model into place. False when it could not be renamed.
+    bool Place() {
+        const bool placed = file_ && file_->Commit();
+        if (file_ && !placed) failure_ = file_->Failure();
+        file_.reset();
+        return placed;
     }
-    // The records were not written: the model stays as it was.
+    // The records were not written, or a later run's model stands: this one is dropped.
     void Drop() { file_.reset(); }
     const std::string& Failure() const { return failure_; }
+    void NoteFailure(const std::string& failure) { failure_ = failure; }
 
 private:
-    bool RemoveEarlierModel() {
-        std::error_code ec;
-        const std::filesystem::path model = std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / path_;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(model, ec)) ||
-            std::filesystem::remove(model, ec) || !ec)
-            return true;
-        if (failure_.empty()) failure_ = model.string() + ": " + ec.message();
-        return false;
-    }
-
-    std::string path_;
     PendingModel pending_;
     std::unique_ptr<OutputFile> file_;
     std::string failure_;
@@ -908,9 +900,9 @@ std::string ProjectFromWorkspace(const std::string& workspace) {
 // is reported written before its commit has returned.
 class SourceWriter {
 public:
-    SourceWriter(const VerifyRequest& request, Repository& repository)
+    SourceWriter(const VerifyRequest& request, Repository& repository, std::string pendingTag)
         : request_(request), repository_(repository), progress_(request.sources.size()),
-          projectFromWorkspace_(ProjectFromWorkspace(request.workspace)),
+          pendingTag_(std::move(pendingTag)),
           killBeforeRenames_(std::getenv("ZIVO_TEST_KILL_BEFORE_RENAMES") != nullptr) {}
 
     void Run(BoundedQueue<PendingSource>& queue) {
@@ -920,7 +912,7 @@ public:
             for (std::size_t i = 0; i < group.size(); ++i)
                 if (const ProgramRecords* records = group[i].Records();
                     records && models[i].Prepare(request_.sources[group[i].index], group[i].result.outcome->model,
-                                                 projectFromWorkspace_))
+                                                 pendingTag_))
                     writes.push_back({records, false, {}, {}, models[i].Pending()});
             if (!writes.empty()) repository_.WritePrograms(writes);
             // A test's kill point: the group's rows and pending models are committed, nothing is renamed.
@@ -940,19 +932,35 @@ private:
     // source's write, null when it had none.
     void PlaceModels(const std::vector<PendingSource>& group, std::vector<ModelOutput>& models,
                      const std::vector<ProgramWrite>& writes, std::vector<const ProgramWrite*>& written) {
-        std::vector<std::string> placed, lost;
+        std::vector<ModelToSettle> settled;
+        std::vector<std::size_t> of;  // the group's index of each settled model
         auto write = writes.begin();
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (!group[i].Records() || !models[i].Failure().empty()) continue;
             written[i] = &*write++;
-            if (!written[i]->written) models[i].Drop();
-            else (models[i].Finish() ? placed : lost).push_back(written[i]->records->source);
+            if (!written[i]->written) {
+                models[i].Drop();
+                continue;
+            }
+            const PendingModel& pending = *models[i].Pending();
+            settled.push_back({written[i]->records->source, pending.model, pending.temporary,
+                               [&model = models[i]] { return model.Place(); }});
+            of.push_back(i);
         }
+        if (settled.empty()) return;
         std::string error;
-        // Rows left by a failure here name models already placed: the next open drops them.
-        if ((!placed.empty() || !lost.empty()) && !repository_.SettleModels(placed, lost, error))
+        // Rows left by a failure here are finished by the next open.
+        if (!repository_.SettleModels(settled, cfg->GetProjectPath().ToConstChar(), error)) {
             std::fprintf(stderr, "zvanalyze: warning: the workspace still names models as pending: %s\n",
                          error.c_str());
+            return;
+        }
+        for (std::size_t k = 0; k < settled.size(); ++k) {
+            ModelOutput& model = models[of[k]];
+            if (settled[k].outcome == ModelToSettle::Outcome::Superseded) model.Drop();
+            else if (settled[k].outcome == ModelToSettle::Outcome::Failed && model.Failure().empty())
+                model.NoteFailure(settled[k].model + ": not put in place");
+        }
     }
 
     void Report(const PendingSource& pending, const ProgramWrite* write, const std::string& modelFailure) {
@@ -989,7 +997,7 @@ private:
     bool written_ = true;
     std::size_t reported_ = 0;
     const Progress progress_;
-    const std::string projectFromWorkspace_;
+    const std::string pendingTag_;
     const bool killBeforeRenames_;
 };
 
@@ -1011,7 +1019,8 @@ int RunVerify(const VerifyRequest& request) {
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     repository->PrepareGroups();  // before the workers take the descriptors
-    repository->HoldModels();     // no other process's open puts this run's models in place
+    // No other process's open puts this run's models in place or takes its temporaries.
+    const std::string pendingTag = repository->HoldModels(ProjectFromWorkspace(request.workspace));
     const auto started = std::chrono::steady_clock::now();
     // Every source is verified in a worker process, also with one job, so a
     // source that crashes its worker or passes a limit fails alone. A worker
@@ -1023,7 +1032,7 @@ int RunVerify(const VerifyRequest& request) {
     // own (the connection is used by that thread alone) while this one goes
     // on reading and decoding the workers' outcomes.
     DescriptorReserve reserve;
-    SourceWriter writer(request, *repository);
+    SourceWriter writer(request, *repository, pendingTag);
     BoundedQueue<PendingSource> queue(kWaitingSources);
     std::thread writing;
     try {
@@ -1048,6 +1057,7 @@ int RunVerify(const VerifyRequest& request) {
     });
     queue.Close();
     writing.join();
+    repository->FinishModels();
     const Summary& summary = writer.Totals();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -145,6 +145,8 @@ std::string LastComponent(const std::string& name) {
 
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::string_view kTemporaryMark = ".~zvtmp-";
+// A temporary a record may name (Open with a tag): no clean-up of stale ones takes it.
+constexpr std::string_view kPendingMark = ".~zvpnd-";
 constexpr std::size_t kTemporaryRandom = 12;
 
 // The temporaries of this process, for a signal handler: no allocation, no
@@ -213,28 +215,24 @@ void ForgetTemporary(int& slot) {
     slot = -1;
 }
 
-// Whether `entry` is a temporary file's name: the mark, then exactly the
-// random part.
-bool IsTemporaryName(std::string_view entry) {
-    return entry.size() == kTemporaryMark.size() + kTemporaryRandom && entry.starts_with(kTemporaryMark) &&
-           entry.find_first_not_of(kLetters, kTemporaryMark.size()) == std::string_view::npos;
+// Whether `entry` is `mark` and exactly a random part.
+bool IsMarkedName(std::string_view entry, std::string_view mark) {
+    return entry.size() == mark.size() + kTemporaryRandom && entry.starts_with(mark) &&
+           entry.find_first_not_of(kLetters, mark.size()) == std::string_view::npos;
 }
 
-// Asked before a stale temporary is removed (KeepTemporaries).
-std::atomic<TemporaryKeeper> temporaryKeeper{nullptr};
+bool IsTemporaryName(std::string_view entry) { return IsMarkedName(entry, kTemporaryMark); }
 
 // Removes `entry` from `folder` when it is still a regular file no writer
-// holds (its writer ended without removing it) and no keeper claims it.
+// holds (its writer ended without removing it).
 void RemoveIfStale(int folder, const char* entry) {
     const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat opened, named;
     // Still the file that was opened, and no writer holds it.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named)) {
-        const TemporaryKeeper keeper = temporaryKeeper.load();
-        if (!keeper || !keeper(entry)) unlinkat(folder, entry, 0);
-    }
+        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
+        unlinkat(folder, entry, 0);
     close(fd);
 }
 
@@ -296,11 +294,14 @@ void RemoveStaleTemporaries(int folder) {
 // A temporary file in the folder `folder`: the mark and a random part, made
 // new (never an existing file, never through a link) and locked for the
 // writer's lifetime.
-int MakeTemporary(int folder, std::string& temp) {
+// `pendingTag`: made in the pending form, the tag starting its random part.
+int MakeTemporary(int folder, std::string& temp, std::string_view pendingTag) {
     static std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = kTemporaryMark;
-        for (std::size_t i = 0; i < kTemporaryRandom; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+        temp = pendingTag.empty() ? kTemporaryMark : kPendingMark;
+        temp += pendingTag;
+        for (std::size_t i = pendingTag.size(); i < kTemporaryRandom; ++i)
+            temp += kLetters[random() % (sizeof kLetters - 1)];
         const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno != EEXIST) return fd;
@@ -349,9 +350,52 @@ bool MakeConfinedFolder(const std::string& folder, const String& name) {
 
 // ------------------------------------------- temporaries placed later
 
-bool IsTemporaryFileName(std::string_view name) { return IsTemporaryName(name); }
+bool IsPendingFileName(std::string_view name) { return IsMarkedName(name, kPendingMark); }
 
-void KeepTemporaries(TemporaryKeeper keeper) { temporaryKeeper.store(keeper); }
+namespace {
+
+// How deep under its folder the clean-up of a killed run's temporaries looks.
+constexpr int kMaxTemporaryDepth = 32;
+
+// Removes from the open folder `folder` the temporaries no writer holds:
+// this system's stale ones and the pending ones of `tag`; then does the
+// same in its subfolders (never through a link), `depth` levels down.
+void RemoveTemporariesUnder(int folder, std::string_view tag, int depth) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return;
+    }
+    std::vector<std::string> found, folders;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (IsTemporaryName(name) || (!tag.empty() && IsPendingFileName(name) &&
+                                      name.substr(kPendingMark.size()).starts_with(tag)))
+            found.emplace_back(name);
+        else if (entry->d_type == DT_DIR && name != "." && name != ".." && depth > 0)
+            folders.emplace_back(name);
+    }
+    closedir(dir);
+    for (const std::string& entry : found) RemoveIfStale(folder, entry.c_str());
+    for (const std::string& name : folders) {
+        const int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        RemoveTemporariesUnder(sub, tag, depth - 1);
+        close(sub);
+    }
+}
+
+}  // namespace
+
+void RemoveStaleTemporariesUnder(const std::string& folder, const std::string& subfolder, std::string_view tag) {
+    std::string confined;
+    if (!ConfinePath(std::string(), String(subfolder), confined)) return;
+    FolderWalk walk = WalkFolders(folder, confined, true, false);
+    if (walk.fd < 0) return;
+    RemoveTemporariesUnder(walk.fd, tag, kMaxTemporaryDepth);
+    close(walk.fd);
+}
 
 namespace {
 
@@ -381,11 +425,22 @@ bool RegularOrMissing(int folder, const std::string& name, bool& exists) {
     return exists ? S_ISREG(info.st_mode) : errno == ENOENT;
 }
 
+// Whether the regular file `name` in `folder` passes `check` (none: it does).
+bool PassesCheck(int folder, const std::string& name, const ConfinedFileCheck& check) {
+    if (!check) return true;
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    const bool passes = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && check(fd);
+    close(fd);
+    return passes;
+}
+
 }  // namespace
 
 PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& target, const std::string& temporary,
-                               std::string& failure) {
-    if (!IsTemporaryName(temporary)) {
+                               std::string& failure, const ConfinedFileCheck& check) {
+    if (!IsPendingFileName(temporary)) {
         failure = temporary + ": not a temporary file's name";
         return PlaceResult::Failed;
     }
@@ -400,6 +455,9 @@ PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& tar
         result = PlaceResult::Failed;
     } else if (!temporaryExists) {
         result = PlaceResult::NoTemporary;
+    } else if (!PassesCheck(fd, temporary, check)) {
+        failure = target + ": " + temporary + " is not the file named";
+        result = PlaceResult::Failed;
     } else if (renameat(fd, temporary.c_str(), fd, name.c_str()) != 0) {
         failure = target + ": " + SystemReason(errno);
         result = PlaceResult::Failed;
@@ -408,7 +466,8 @@ PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& tar
     return result;
 }
 
-bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure) {
+bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure,
+                        const ConfinedFileCheck& check) {
     std::string name;
     bool missing = false;
     const int fd = TargetFolder(folder, target, name, failure, missing);
@@ -418,12 +477,30 @@ bool RemoveConfinedFile(const std::string& folder, const std::string& target, st
     if (!RegularOrMissing(fd, name, exists)) {
         failure = target + ": a symbolic link or not a regular file";
         removed = false;
+    } else if (exists && !PassesCheck(fd, name, check)) {
+        failure = target + ": not the file named";
+        removed = false;
     } else if (exists && unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
         failure = target + ": " + SystemReason(errno);
         removed = false;
     }
     close(fd);
     return removed;
+}
+
+ConfinedFileState InspectConfinedFile(const std::string& folder, const std::string& target,
+                                      const ConfinedFileCheck& check) {
+    std::string name, failure;
+    bool missing = false;
+    const int fd = TargetFolder(folder, target, name, failure, missing);
+    if (fd < 0) return missing ? ConfinedFileState::Missing : ConfinedFileState::Refused;
+    bool exists = false;
+    ConfinedFileState state = ConfinedFileState::Refused;
+    if (RegularOrMissing(fd, name, exists))
+        state = !exists ? ConfinedFileState::Missing
+                        : PassesCheck(fd, name, check) ? ConfinedFileState::Passes : ConfinedFileState::Refused;
+    close(fd);
+    return state;
 }
 
 // ---------------------------------------------------------------- OutputFile
@@ -486,8 +563,13 @@ bool OutputFile::CopyExistingText(int into) {
     return ok;
 }
 
-std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders, OutputStart start) {
+std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders, OutputStart start,
+                            std::string_view pendingTag) {
     Discard();
+    if (pendingTag.size() > kTemporaryRandom || pendingTag.find_first_not_of(kLetters) != std::string_view::npos) {
+        Refuse(msgUnsafeOutputPath, name, "an unsafe temporary's tag");
+        return nullptr;
+    }
     writeError_ = 0;
     failure_.clear();
     displayName_ = name.ToConstChar();
@@ -515,7 +597,7 @@ std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool 
         return nullptr;
     }
     RemoveStaleTemporaries(folder_);
-    const int fd = MakeTemporary(folder_, temp_);
+    const int fd = MakeTemporary(folder_, temp_, pendingTag);
     if (fd < 0) {
         Fail(walk.path, errno);
         temp_.clear();
@@ -567,7 +649,8 @@ bool OutputFile::Close() {
         Discard();
         return false;
     }
-    ReleaseTemporary();
+    // The lock stays (one descriptor) until the rename: no clean-up takes it for stale.
+    ForgetTemporary(slot_);
     CloseFolder();
     closed_ = true;
     return true;

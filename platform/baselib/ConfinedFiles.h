@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,9 +53,16 @@ public:
     // working folder when empty) and opens its temporary file, removing
     // those of `name` that ended processes left behind. Missing
     // subfolders are made when `makeFolders`. Null, with the fault reported,
-    // when the name is refused or nothing can be written there.
+    // when the name is refused or nothing can be written there. With a
+    // `pendingTag` (letters or digits, at most 12) the temporary is made in
+    // the pending form (".~zvpnd-", the tag, random letters or digits to 12),
+    // which no clean-up of stale temporaries removes: a record that names it
+    // (committed before the rename into place) asks a later process to put
+    // it in place should this one end first; only the clean-up after a
+    // killed run of the tag's owner removes one no record names
+    // (RemoveStaleTemporariesUnder).
     std::FILE* Open(const std::string& folder, const String& name, bool makeFolders = false,
-                    OutputStart start = OutputStart::Empty);
+                    OutputStart start = OutputStart::Empty, std::string_view pendingTag = {});
     std::FILE* Stream() const { return file_; }
     bool IsOpen() const { return file_ != nullptr; }
     // The target's path (set once Open has confined the name).
@@ -68,15 +76,13 @@ public:
     // left as it was, the fault reported, and false returned. An output that
     // is not open commits as false without a report.
     bool Commit();
-    // Writes out and closes the temporary file, holding nothing open after
-    // it (no descriptor, no lock: a writer of many outputs at once needs no
-    // descriptor for each); Commit finds it again through its folder,
+    // Writes out and closes the temporary file, holding one descriptor
+    // after it, the file's lock, until Commit or Discard (no clean-up takes
+    // it for stale meanwhile); Commit finds it again through its folder,
     // walked and confined as Open walked it, or Discard removes it. False,
     // with the fault reported and the output discarded, when any write
     // failed (a full disk): the target is then left as it was. A closed
-    // output's temporary file is no longer removed at a signal, and the
-    // clean-up of another process may take it as stale meanwhile (Commit
-    // then fails and says so).
+    // output's temporary file is no longer removed at a signal.
     bool Close();
     // Drops the temporary file; the target is left as it was.
     void Discard();
@@ -115,36 +121,49 @@ private:
     std::string failure_;
 };
 
-// Temporaries whose renaming a record names (a model written with its
-// source's rows, renamed into place after their commit): a writer killed
-// between the two leaves one for the next process to put in place.
-
 // Removes the live temporary files of this process now, allocating nothing:
 // for a process that ends with _Exit (no exit handlers run).
 BASELIB_API void RemoveTemporariesNow();
 
-// Whether `name` is a temporary file's name of this system (its mark and its
-// random part).
-BASELIB_API bool IsTemporaryFileName(std::string_view name);
+// Temporaries whose renaming a record names (a model written with its
+// source's rows, renamed into place after their commit): a writer killed
+// between the two leaves one in the pending form for the next process to put
+// in place.
 
-// A keeper is asked, with a temporary's name, before the clean-up removes a
-// temporary whose writer ended; true keeps it. One a process; null for none.
-using TemporaryKeeper = bool (*)(const char* name);
-BASELIB_API void KeepTemporaries(TemporaryKeeper keeper);
+// Whether `name` is a pending temporary's name (OutputFile::Open with a tag).
+BASELIB_API bool IsPendingFileName(std::string_view name);
+
+// Removes, from the folder `subfolder` (relative, confined to `folder`) and
+// the folders under it (never through a link), the temporaries no writer
+// holds: this system's stale ones and the pending ones of `tag` (none when
+// empty).
+BASELIB_API void RemoveStaleTemporariesUnder(const std::string& folder, const std::string& subfolder,
+                                             std::string_view tag);
+
+// A check of a file's content, given its descriptor (a regular file).
+using ConfinedFileCheck = std::function<bool(int fd)>;
 
 enum class PlaceResult { Placed, NoTemporary, Failed };
-// Renames the temporary file `temporary` (a temporary's name) beside `target`
-// (relative, confined to `folder`, its folders walked as an output's) over
-// the target. NoTemporary when it is not there (placed already, or its
-// folder gone); Failed, with `failure` set, when the name is unsafe, a
-// folder leads out, either file is a link or not a regular file, or the
-// rename fails.
+// Renames the pending temporary `temporary` beside `target` (relative,
+// confined to `folder`, its folders walked as an output's) over the target,
+// when it passes `check`. NoTemporary when it is not there (placed already,
+// or its folder gone); Failed, with `failure` set, when the name is unsafe,
+// a folder leads out, either file is a link or not a regular file, the
+// temporary fails the check, or the rename fails.
 BASELIB_API PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& target,
-                                           const std::string& temporary, std::string& failure);
+                                           const std::string& temporary, std::string& failure,
+                                           const ConfinedFileCheck& check = {});
 // Removes the regular file `target` (relative, confined to `folder`, as
-// PlaceTemporaryFile); true when it is not there after, else false with
-// `failure` set.
-BASELIB_API bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure);
+// PlaceTemporaryFile) when it passes `check`; true when it is not there
+// after, else false with `failure` set.
+BASELIB_API bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure,
+                                    const ConfinedFileCheck& check = {});
+
+enum class ConfinedFileState { Missing, Passes, Refused };
+// Whether the file `target` (as RemoveConfinedFile) is missing, a regular
+// file that passes `check`, or anything else.
+BASELIB_API ConfinedFileState InspectConfinedFile(const std::string& folder, const std::string& target,
+                                                  const ConfinedFileCheck& check);
 
 // Why an input was not read.
 enum class InputFault { None, Missing, Outside, NotRegular, TooLarge, Unreadable };

@@ -108,7 +108,6 @@ std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const Re
     // Models an ended verify left pending are put in place before anything reads them.
     if (objects->readOnly_) FinishPendingModelsIfAllowed(db, path);
     else FinishPendingModels(db, path);
-    WatchPendingModels(path);
     return objects;
 }
 

@@ -1,4 +1,5 @@
-// The models committed with their sources' rows and put in place after.
+// The models committed with their sources' rows, put in place after, and
+// the identity that ties each to the rows that describe it.
 #include "repository/PendingModels.h"
 
 #include "baselib/ConfinedFiles.h"
@@ -7,25 +8,47 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <random>
 #include <filesystem>
-#include <mutex>
-#include <string_view>
 
 namespace repository_sql {
 
 const char* const kPendingModelsTable = R"sql(
-CREATE TABLE IF NOT EXISTS ZvtPendingModels(Source TEXT PRIMARY KEY, Model TEXT NOT NULL, Temporary TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS ZvtPendingModels(
+  Source TEXT PRIMARY KEY, Model TEXT NOT NULL, Temporary TEXT NOT NULL, Size INTEGER NOT NULL, Hash INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS ZvtModels(
+  Model TEXT PRIMARY KEY, Source TEXT NOT NULL, Size INTEGER NOT NULL, Hash INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS ZvtWorkspace(Key TEXT PRIMARY KEY, Value TEXT NOT NULL);
 )sql";
 
 const char* const kRecordPendingModel =
-    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary) VALUES(?1, ?2, ?3)";
+    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash) VALUES(?1, ?2, ?3, ?4, ?5)";
+// The earlier model's identity, read before the new one is recorded, names what may be removed.
+const char* const kRecordModelRemoval =
+    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash) "
+    "SELECT ?1, ?2, '', coalesce(max(Size), -1), coalesce(max(Hash), 0) FROM ZvtModels WHERE Model = ?2";
+const char* const kRecordModelIdentity =
+    "INSERT OR REPLACE INTO ZvtModels(Model, Source, Size, Hash) VALUES(?2, ?1, ?3, ?4)";
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where a saved model's header keeps the hash of its body (after the mark
+// and the version).
+constexpr std::size_t kHashAt = 8;
+// The letters or digits that start the names of a workspace's pending
+// temporaries (six of the twelve random ones).
+constexpr std::size_t kTagLength = 6;
+
+const char* const kMarkNeedsVerify =
+    "INSERT OR REPLACE INTO ZvtModels(Model, Source, Size, Hash) VALUES(?1, ?2, -2, 0)";
 
 std::string FolderOf(const std::string& path) {
     const std::string folder = fs::path(path).parent_path().string();
@@ -34,125 +57,180 @@ std::string FolderOf(const std::string& path) {
 
 int OpenFolder(const std::string& path) { return open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-// The folders whose lock this process holds, and the workspaces it opened.
-struct Watched {
-    std::mutex lock;
-    std::vector<std::string> held;
-    std::vector<std::string> workspaces;
-};
-Watched& Watch() {
-    static Watched* const watched = new Watched;  // the clean-up may run at exit
-    return *watched;
-}
-
 struct PendingRow {
     std::string source, model, temporary;
+    ModelIdentity identity;
 };
 
-bool HasPendingRows(sqlite3* db) {
-    if (!HasTable(db, "ZvtPendingModels")) return false;
-    Statement any(db, "SELECT 1 FROM ZvtPendingModels LIMIT 1");
+bool HasRows(sqlite3* db, const char* table, const char* sql) {
+    if (!HasTable(db, table)) return false;
+    Statement any(db, sql);
     return any.Step();
+}
+
+// Rows to finish, or a run that may have left temporaries behind.
+bool HasWorkLeft(sqlite3* db) {
+    return HasRows(db, "ZvtPendingModels", "SELECT 1 FROM ZvtPendingModels LIMIT 1") ||
+           HasRows(db, "ZvtWorkspace", "SELECT 1 FROM ZvtWorkspace WHERE Key = 'Running'");
 }
 
 std::vector<PendingRow> PendingRows(sqlite3* db) {
     std::vector<PendingRow> rows;
     if (!HasTable(db, "ZvtPendingModels")) return rows;
-    Statement select(db, "SELECT Source, Model, Temporary FROM ZvtPendingModels ORDER BY Source");
-    while (select.Step()) rows.push_back({select.Text(0), select.Text(1), select.Text(2)});
+    Statement select(db, "SELECT Source, Model, Temporary, Size, Hash FROM ZvtPendingModels ORDER BY Source");
+    while (select.Step())
+        rows.push_back({select.Text(0), select.Text(1), select.Text(2),
+                        {select.Number(3), std::uint64_t(select.Number(4))}});
     return rows;
 }
 
-// A row's model split into the folder it is confined to (the workspace's
-// folder or one above it) and its path from there ("Models/....tree");
-// false for any other form.
-bool ConfinedModel(const std::string& workspace, const std::string& model, std::string& root, std::string& target) {
-    root = FolderOf(workspace);
-    std::string_view rest = model;
-    for (; rest.starts_with("../"); rest.remove_prefix(3)) root += "/..";
+// Whether `model` is a model's path from the project folder: "Models/", a
+// confined name (no "..", not absolute) ending ".tree".
+bool IsModelPath(const std::string& model) {
     std::string confined;
-    if (!rest.starts_with("Models/") || !rest.ends_with(".tree") ||
-        !ConfinePath(std::string(), String(std::string(rest)), confined) || confined != rest)
-        return false;
-    target = confined;
-    return true;
+    return model.starts_with("Models/") && model.ends_with(".tree") &&
+           ConfinePath(std::string(), String(model), confined) && confined == model &&
+           model.find("/../") == std::string::npos;
 }
 
-// Does what the row asks; false when it must stay (it could not be done).
-bool FinishRow(const std::string& workspace, const PendingRow& row) {
-    std::string root, target, failure;
-    if (!ConfinedModel(workspace, row.model, root, target)) return true;  // nothing this system makes
-    if (row.temporary.empty()) return RemoveConfinedFile(root, target, failure);
-    if (!IsTemporaryFileName(row.temporary)) return true;
-    return PlaceTemporaryFile(root, target, row.temporary, failure) != PlaceResult::Failed;
+// Whether `project` is a recorded path from the workspace's folder to its
+// project, which verify requires to hold the workspace: "." or ".." parts.
+bool IsProjectPath(const std::string& project) {
+    if (project == ".") return true;
+    std::string_view rest = project;
+    for (; rest.starts_with("../"); rest.remove_prefix(3)) {}
+    return rest == "..";
 }
 
-void DeleteRows(sqlite3* db, const std::vector<std::string>& sources, const char* sql) {
-    Statement statement(db, sql);
-    for (const std::string& source : sources) {
-        statement.BindKept(source);
-        statement.Run();
-    }
+// The project folder the workspace records, or empty.
+std::string ProjectRoot(sqlite3* db, const std::string& workspace) {
+    if (!HasTable(db, "ZvtWorkspace")) return {};
+    Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = 'Project'");
+    if (!select.Step()) return {};
+    const std::string project = select.Text(0);
+    return IsProjectPath(project) ? FolderOf(workspace) + "/" + project : std::string();
 }
 
-// Whether `name` is a temporary another process is about to rename (it
-// holds the lock of a workspace this process opened) or a pending row of
-// one names.
-bool KeepNamedTemporary(const char* name) {
-    std::vector<std::string> workspaces, held;
-    {
-        std::lock_guard<std::mutex> hold(Watch().lock);
-        workspaces = Watch().workspaces;
-        held = Watch().held;
+enum class RowEnd { Done, NeedsVerify };
+
+// Does what the row asks, confined to the project folder `root` (empty:
+// unknown, nothing is done) and only to files of the row's identity.
+RowEnd FinishRow(const std::string& root, const PendingRow& row) {
+    if (root.empty() || !IsModelPath(row.model)) return RowEnd::NeedsVerify;
+    const ConfinedFileCheck check = [&row](int fd) { return FileHasIdentity(fd, row.identity); };
+    std::string failure;
+    if (row.temporary.empty()) {
+        // Not the earlier model of these rows (another's, a user's file): it stays.
+        if (row.identity.size >= 0) RemoveConfinedFile(root, row.model, failure, check);
+        return RowEnd::Done;
     }
-    for (const std::string& workspace : workspaces) {
-        const std::string folder = FolderOf(workspace);
-        if (std::find(held.begin(), held.end(), folder) == held.end()) {
-            const int fd = OpenFolder(workspace);
-            const bool busy = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
-            if (fd >= 0) close(fd);
-            if (busy) return true;
-        }
-        std::string error;
-        sqlite3* db = OpenForReading(workspace, error);
-        if (!db) continue;
-        bool named = false;
-        try {
-            if (HasTable(db, "ZvtPendingModels")) {
-                Statement find(db, "SELECT 1 FROM ZvtPendingModels WHERE Temporary = ?1");
-                named = find.Bind(std::string(name)).Step();
-            }
-        } catch (const DbError&) {
-            named = true;  // unreadable now: kept for a later clean-up
-        }
-        sqlite3_close(db);
-        if (named) return true;
+    if (!IsPendingFileName(row.temporary)) return RowEnd::NeedsVerify;
+    switch (PlaceTemporaryFile(root, row.model, row.temporary, failure, check)) {
+    case PlaceResult::Placed: return RowEnd::Done;
+    case PlaceResult::NoTemporary:
+        // Renamed already only when the model in place is the one named.
+        return InspectConfinedFile(root, row.model, check) == ConfinedFileState::Passes ? RowEnd::Done
+                                                                                         : RowEnd::NeedsVerify;
+    case PlaceResult::Failed: break;
     }
-    return false;
+    return RowEnd::NeedsVerify;
+}
+
+void MarkNeedsVerify(sqlite3* db, const std::string& source, const std::string& model) {
+    Statement mark(db, kMarkNeedsVerify);
+    mark.Bind(model).Bind(source).Run();
+}
+
+// The tag of this workspace's pending temporaries, or empty.
+std::string PendingTag(sqlite3* db) {
+    if (!HasTable(db, "ZvtWorkspace")) return {};
+    Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = 'Tag'");
+    const std::string tag = select.Step() ? select.Text(0) : std::string();
+    return tag.size() == kTagLength && std::all_of(tag.begin(), tag.end(), [](unsigned char c) { return std::isalnum(c); })
+               ? tag
+               : std::string();
+}
+
+// The rows finished (or dropped) and the killed runs' temporaries removed
+// (those no row names now that every row is done), in the open transaction.
+void FinishRows(sqlite3* db, const std::string& workspace) {
+    const std::string root = ProjectRoot(db, workspace);
+    Statement drop(db, "DELETE FROM ZvtPendingModels WHERE Source = ?1");
+    for (const PendingRow& row : PendingRows(db)) {
+        if (FinishRow(root, row) == RowEnd::NeedsVerify) MarkNeedsVerify(db, row.source, row.model);
+        drop.Bind(row.source).Run();
+    }
+    if (!root.empty()) RemoveStaleTemporariesUnder(root, "Models", PendingTag(db));
+    Exec(db, "DELETE FROM ZvtWorkspace WHERE Key = 'Running'");
 }
 
 }  // namespace
 
+ModelIdentity IdentityOfModel(std::string_view bytes) {
+    ModelIdentity identity{(long long)bytes.size(), 0};
+    if (bytes.size() >= kHashAt + sizeof identity.hash) std::memcpy(&identity.hash, bytes.data() + kHashAt, sizeof identity.hash);
+    return identity;
+}
+
+bool FileHasIdentity(int fd, const ModelIdentity& identity) {
+    struct stat info;
+    if (identity.size < 0 || fstat(fd, &info) != 0 || info.st_size != identity.size) return false;
+    std::uint64_t hash = 0;
+    if (std::size_t(identity.size) >= kHashAt + sizeof hash &&
+        pread(fd, &hash, sizeof hash, off_t(kHashAt)) != ssize_t(sizeof hash))
+        return false;
+    return hash == identity.hash;
+}
+
+void AddModelIdentities(sqlite3* db) {
+    std::vector<std::pair<std::string, std::string>> pending;  // source, model from the workspace's folder
+    if (HasTable(db, "ZvtPendingModels")) {
+        Statement select(db, "SELECT Source, Model FROM ZvtPendingModels");
+        while (select.Step()) pending.emplace_back(select.Text(0), select.Text(1));
+        Exec(db, "DROP TABLE ZvtPendingModels");
+    }
+    Exec(db, kPendingModelsTable);
+    for (auto& [source, model] : pending) {
+        std::string_view fromProject = model;
+        while (fromProject.starts_with("../")) fromProject.remove_prefix(3);
+        MarkNeedsVerify(db, source, std::string(fromProject));
+    }
+}
+
+std::string StartRun(sqlite3* db, const std::string& projectFromWorkspace) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::string tag;
+    for (std::size_t i = 0; i < kTagLength; ++i) tag += kLetters[random() % (sizeof kLetters - 1)];
+    Statement record(db, "INSERT OR REPLACE INTO ZvtWorkspace(Key, Value) VALUES('Project', ?1), ('Running', '1')");
+    record.Bind(projectFromWorkspace).Run();
+    Statement keep(db, "INSERT OR IGNORE INTO ZvtWorkspace(Key, Value) VALUES('Tag', ?1)");
+    keep.Bind(tag).Run();
+    return PendingTag(db);
+}
+
+void FinishRun(sqlite3* db) { Exec(db, "DELETE FROM ZvtWorkspace WHERE Key = 'Running'"); }
+
 int HoldModelsLock(const std::string& path) {
     const int fd = OpenFolder(path);
-    if (fd < 0) return fd;
-    flock(fd, LOCK_SH);
-    std::lock_guard<std::mutex> hold(Watch().lock);
-    Watch().held.push_back(FolderOf(path));
+    if (fd >= 0) flock(fd, LOCK_SH);
     return fd;
 }
 
-void ReleaseModelsLock(int fd, const std::string& path) {
-    if (fd < 0) return;
-    close(fd);
-    std::lock_guard<std::mutex> hold(Watch().lock);
-    std::vector<std::string>& held = Watch().held;
-    if (const auto at = std::find(held.begin(), held.end(), FolderOf(path)); at != held.end()) held.erase(at);
+void ReleaseModelsLock(int fd) {
+    if (fd >= 0) close(fd);
+}
+
+bool ModelsBusy(const std::string& path) {
+    const int fd = OpenFolder(path);
+    const bool busy = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);
+    return busy;
 }
 
 void FinishPendingModels(sqlite3* db, const std::string& path) {
     try {
-        if (!HasPendingRows(db)) return;
+        if (!HasWorkLeft(db)) return;
     } catch (const DbError&) {
         return;
     }
@@ -161,12 +239,9 @@ void FinishPendingModels(sqlite3* db, const std::string& path) {
     // A writer still at work finishes its own.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         try {
-            std::vector<std::string> done;
-            for (const PendingRow& row : PendingRows(db))
-                if (FinishRow(path, row)) done.push_back(row.source);
             Exec(db, "BEGIN IMMEDIATE");
             try {
-                DeleteRows(db, done, "DELETE FROM ZvtPendingModels WHERE Source = ?1");
+                FinishRows(db, path);
                 Exec(db, "COMMIT");
             } catch (const DbError&) {
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -180,7 +255,7 @@ void FinishPendingModels(sqlite3* db, const std::string& path) {
 
 void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path) {
     try {
-        if (!HasPendingRows(reader) || !MayWrite(path)) return;
+        if (!HasWorkLeft(reader) || !MayWrite(path)) return;
     } catch (const DbError&) {
         return;
     }
@@ -192,11 +267,29 @@ void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path) {
     sqlite3_close(db);
 }
 
-void SettleModels(sqlite3* db, const std::vector<std::string>& placed, const std::vector<std::string>& lost) {
+void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models,
+                  const PreparedStatements& prepared) {
+    using Outcome = ModelToSettle::Outcome;
     Exec(db, "BEGIN IMMEDIATE");
     try {
-        DeleteRows(db, placed, "DELETE FROM ZvtPendingModels WHERE Source = ?1");
-        DeleteRows(db, lost, "UPDATE ZvtPendingModels SET Temporary = '' WHERE Source = ?1");
+        Statement& take = prepared("DELETE FROM ZvtPendingModels WHERE Source = ?1 AND Temporary = ?2");
+        Statement& removal = prepared("SELECT Model, Size, Hash FROM ZvtPendingModels WHERE Source = ?1 AND Temporary = ''");
+        for (ModelToSettle& settled : models) {
+            if (settled.temporary.empty()) {
+                // One path for every removal: confined, and only of the file the rows named.
+                removal.BindKept(settled.source);
+                const bool ours = removal.Step();
+                const PendingRow row{settled.source, ours ? removal.Text(0) : std::string(), {},
+                                     {ours ? removal.Number(1) : kNoModel, std::uint64_t(ours ? removal.Number(2) : 0)}};
+                removal.Reset();
+                if (ours) FinishRow(projectRoot, row);
+            }
+            take.BindKept(settled.source).BindKept(settled.temporary).Step();
+            take.Reset();
+            if (sqlite3_changes(db) == 0) settled.outcome = Outcome::Superseded;  // a later run's row stands
+            else if (settled.temporary.empty() || settled.place()) settled.outcome = Outcome::Placed;
+            else MarkNeedsVerify(db, settled.source, settled.model);
+        }
         Exec(db, "COMMIT");
     } catch (const DbError&) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -204,20 +297,49 @@ void SettleModels(sqlite3* db, const std::vector<std::string>& placed, const std
     }
 }
 
-std::string SourceOfPendingModel(sqlite3* db, const std::string& path, const std::string& model) {
-    std::error_code ec;
-    const fs::path wanted = fs::weakly_canonical(fs::absolute(model, ec), ec);
-    const fs::path folder = fs::absolute(FolderOf(path), ec);
-    for (const PendingRow& row : PendingRows(db))
-        if (fs::weakly_canonical(folder / row.model, ec) == wanted) return row.source;
-    return {};
+void RecordSavedModel(sqlite3* db, const std::string& model, const std::string& file) {
+    if (!HasTable(db, "ZvtModels")) return;
+    ModelIdentity identity{kNeedsVerify, 0};
+    if (const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            (info.st_size < off_t(kHashAt + sizeof identity.hash) ||
+             pread(fd, &identity.hash, sizeof identity.hash, off_t(kHashAt)) == ssize_t(sizeof identity.hash)))
+            identity.size = info.st_size;
+        close(fd);
+    }
+    Statement update(db, "UPDATE ZvtModels SET Size = ?2, Hash = ?3 WHERE Model = ?1 AND Size >= 0");
+    update.Bind(model).Bind(identity.size).Bind((long long)identity.hash).Run();
 }
 
-void WatchPendingModels(const std::string& path) {
-    std::lock_guard<std::mutex> hold(Watch().lock);
-    std::vector<std::string>& workspaces = Watch().workspaces;
-    if (std::find(workspaces.begin(), workspaces.end(), path) == workspaces.end()) workspaces.push_back(path);
-    KeepTemporaries(&KeepNamedTemporary);
+std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string& model, const std::string& file) {
+    if (!HasTable(db, "ZvtModels")) return {};
+    Statement pending(db, "SELECT Source FROM ZvtPendingModels WHERE Model = ?1");
+    if (pending.Bind(model).Step()) {
+        const std::string source = pending.Text(0);
+        if (ModelsBusy(path))
+            return "a verify of the workspace is at work and has not yet put the model of " + source +
+                   " in place; read it once the verify has ended";
+        return "the workspace holds newer records of " + source +
+               " than this model (a verify ended before putting it in place); open the workspace where it may be "
+               "written, or verify " + source + " again";
+    }
+    Statement identity(db, "SELECT Source, Size, Hash FROM ZvtModels WHERE Model = ?1");
+    if (!identity.Bind(model).Step()) return {};  // verified before identities were kept
+    const std::string source = identity.Text(0);
+    const ModelIdentity described{identity.Number(1), std::uint64_t(identity.Number(2))};
+    const std::string again = "; verify " + source + " again into this workspace";
+    if (described.size == kNeedsVerify)
+        return "it may not be the model the workspace's rows of " + source +
+               " describe (a verify ended before putting it in place)" + again;
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};  // the reader says why it cannot read it
+    const bool same = FileHasIdentity(fd, described);
+    close(fd);
+    if (same) return {};
+    if (described.size == kNoModel) return "the workspace's rows of " + source + " describe no model" + again;
+    return "it is not the model the workspace's rows of " + source +
+           " describe (a verify of another workspace of the project, or a later one, wrote it)" + again;
 }
 
 }  // namespace repository_sql

@@ -1,63 +1,120 @@
 #pragma once
-// The models a verify commits with their sources' rows. A worker's model is
-// written into a temporary file beside its place before the group's commit;
-// the commit holds, with the rows, a row of ZvtPendingModels naming that
-// temporary; the temporaries are renamed into place after the commit and
-// their rows dropped. A process that ends between the two (killed, crashed,
-// a full disk) leaves rows that name what is still to be done: the next open
-// that may write the workspace does it (renames a temporary that is there,
-// removes a model whose source now has none) before anything reads a model.
+// The models a verify commits with their sources' rows, and what a model
+// must be to belong to them.
 //
-// A model's path is kept relative to the workspace's folder, so a project
-// moved whole keeps it; what a row names is confined (a workspace is a file
-// from outside): "../" parts only at its start (the workspace lies inside its
-// project folder), then "Models/" and a name ending ".tree", the temporary a
-// name of this system's temporaries beside it, every folder on the way
-// walked without a link leading out.
+// A model file is shared by every workspace of its project folder
+// (Models/NAME.tree), rows are a workspace's own: so each workspace records,
+// with a source's rows, the identity of the model they describe (its size and
+// the hash its header holds, ZvtModels) and every reader checks the file
+// against it. A verify of another workspace, or a second verify of this one,
+// may replace the file; a reader then refuses it ("verify S again") rather
+// than read another run's model beside these rows.
+//
+// A worker's model is written into a temporary file beside its place, which
+// its writer keeps locked, and renamed to the pending form (which no
+// clean-up removes) before the group's commit; the commit holds, with the
+// rows, a row of ZvtPendingModels naming it with its identity. After the
+// commit the writer, in one transaction, drops each row that is still its
+// own (a later verify of the same workspace may have replaced it: its model
+// then wins) and renames the temporary into place. A process that ends
+// between the two leaves rows that name what is still to be done: the next
+// open that may write the workspace does it before anything reads a model.
+//
+// What a row names is from a file and so confined: the model's path is from
+// the project folder verify recorded (ZvtWorkspace, "Project", the path from
+// the workspace's folder), "Models/" and a name ending ".tree" with no ".."
+// in it, every folder walked without a link leading out; the temporary is a
+// pending temporary's name; a file is renamed or removed only when its
+// identity is the row's. A row of any other form is dropped and touches
+// nothing (its source then needs a verify).
 //
 // A process writing such models holds a shared lock on the workspace's
 // folder (flock: SQLite's own locks on the database are POSIX locks, which a
 // close of another descriptor of the file would drop). Another process's
-// open finishes the renames only with the lock held exclusively, so it never
-// renames a temporary whose writer is still about to, and the clean-up of
-// stale temporaries leaves one alone while a writer holds the lock or a row
-// names it.
+// open finishes the rows, and removes the temporaries a killed run left in
+// Models/ (stale ones, and pending ones of the workspace's tag no row names
+// once the rows are done), only with the lock held exclusively.
+#include "repository/Repository.h"
+
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace repository_sql {
 
+class Statement;
+
 extern const char* const kPendingModelsTable;
 
-// Records a model as pending in the open transaction: its source, its
-// path, its temporary (?1, ?2, ?3).
+// A model's identity: its size and its header's hash. `size` below 0: the
+// rows describe no model (kNoModel) or must be verified again (kNeedsVerify).
+struct ModelIdentity {
+    long long size = -1;
+    std::uint64_t hash = 0;
+    bool operator==(const ModelIdentity&) const = default;
+};
+constexpr long long kNoModel = -1;
+constexpr long long kNeedsVerify = -2;
+
+// The identity of a model's saved bytes (size and the hash in its header).
+REPOSITORY_API ModelIdentity IdentityOfModel(std::string_view bytes);
+// Whether the file open at `fd` has `identity`.
+bool FileHasIdentity(int fd, const ModelIdentity& identity);
+
+// Moves a workspace of schema 10 or older to the tables of these models: a
+// pending row of the old form marks its source as needing a verify.
+void AddModelIdentities(sqlite3* db);
+
+// Statements of the open transaction that record a source's model (?1),
+// its path from the project folder (?2): its row pending, naming its
+// temporary (?3) and its identity (?4, ?5); the row that asks for the
+// earlier model's removal (the source has none now: before the identity is
+// recorded); the identity its rows now describe (?3, ?4; size -1: none).
 extern const char* const kRecordPendingModel;
+extern const char* const kRecordModelRemoval;
+extern const char* const kRecordModelIdentity;
+// Records the project folder's path from the workspace's folder, and that a
+// run is at work (until FinishRun); the tag that starts the names of the
+// workspace's pending temporaries (made on the first run), by which the
+// clean-up after a killed run knows its own (empty when unknown).
+std::string StartRun(sqlite3* db, const std::string& projectFromWorkspace);
+void FinishRun(sqlite3* db);
 
 // Holds the lock of the workspace `path` for a process that writes models,
 // shared, until the descriptor is closed; -1 when the folder cannot be opened.
 int HoldModelsLock(const std::string& path);
-void ReleaseModelsLock(int fd, const std::string& path);
+void ReleaseModelsLock(int fd);
+// Whether another process holds that lock now (a verify at work).
+bool ModelsBusy(const std::string& path);
 
-// Finishes the pending models of the workspace `path` on `db` (open for
-// writing) when no writer holds them. Rows that cannot be finished stay (a
-// reader refuses their models); a row that names nothing this system makes
-// is dropped.
+// Finishes what an ended run left in the workspace `path` on `db` (open
+// for writing) when no writer holds the lock: the pending rows, the stale
+// temporaries of Models/.
 void FinishPendingModels(sqlite3* db, const std::string& path);
-// For an open for reading: finishes them through a connection of its own
-// when there are any and this user may write the workspace.
+// For an open for reading: the same through a connection of its own when
+// there is anything to finish and this user may write the workspace.
 void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path);
 
-// Drops the rows of `placed`; the rows of `lost` (a temporary that could not
-// be renamed) now ask for their model's removal. One transaction.
-void SettleModels(sqlite3* db, const std::vector<std::string>& placed, const std::vector<std::string>& lost);
+// In one transaction: each model whose row is still this run's is put in
+// place (or its earlier model removed) and its row dropped; a model that
+// could not be placed marks its source as needing a verify. `projectRoot`:
+// the project folder.
+// `prepared`: the connection's statement of a text, prepared once and reset.
+using PreparedStatements = std::function<Statement&(const char* sql)>;
+void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models,
+                  const PreparedStatements& prepared);
 
-// The source whose pending model lies at `model` (a path), or empty.
-std::string SourceOfPendingModel(sqlite3* db, const std::string& path, const std::string& model);
+// The model `model` saved again at `file` by a run that read it beside the
+// rows: they now describe its identity (nothing when they keep none).
+void RecordSavedModel(sqlite3* db, const std::string& model, const std::string& file);
 
-// The workspace at `path` is open in this process: the clean-up of stale
-// temporaries asks it before removing one.
-void WatchPendingModels(const std::string& path);
+// Why the model at `model` (its path from the project folder) may not be
+// read beside the workspace's rows, or empty when it may.
+// `file`: where it is.
+std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string& model, const std::string& file);
 
 }  // namespace repository_sql

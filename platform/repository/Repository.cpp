@@ -680,7 +680,6 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
     // Before anything reads a model: those an ended writer left are put in place.
     if (access == Access::Write) FinishPendingModels(db, path);
     else FinishPendingModelsIfAllowed(db, path);
-    WatchPendingModels(path);
     return repository;
 }
 
@@ -691,25 +690,54 @@ Repository::~Repository() {
     // last connection merges it whole).
     if (writingGroups_) sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
-    ReleaseModelsLock(modelsLock_, path_);
+    ReleaseModelsLock(modelsLock_);
+}
+
+Statement& Repository::Prepared(const char* sql) {
+    std::unique_ptr<Statement>& statement = prepared_->byText[sql];
+    if (!statement) statement = std::make_unique<Statement>(db_, sql);
+    else statement->Reset();  // a write that failed may have left it half-run
+    return *statement;
 }
 
 void Repository::RecordPendingModel(const std::string& source, const PendingModel& pending) {
-    std::unique_ptr<Statement>& insert = prepared_->byText[kRecordPendingModel];
-    if (!insert) insert = std::make_unique<Statement>(db_, kRecordPendingModel);
-    else insert->Reset();  // a write that failed may have left it half-run
-    insert->BindKept(source).BindKept(pending.model).BindKept(pending.temporary);
-    insert->Run();
+    const auto run = [this](const char* sql, auto&& bind) {
+        Statement& statement = Prepared(sql);
+        bind(statement);
+        statement.Run();
+    };
+    const auto hash = static_cast<long long>(pending.hash);
+    if (pending.temporary.empty())
+        run(kRecordModelRemoval, [&](Statement& s) { s.BindKept(source).BindKept(pending.model); });
+    else
+        run(kRecordPendingModel, [&](Statement& s) {
+            s.BindKept(source).BindKept(pending.model).BindKept(pending.temporary).Bind(pending.size).Bind(hash);
+        });
+    run(kRecordModelIdentity,
+        [&](Statement& s) { s.BindKept(source).BindKept(pending.model).Bind(pending.size).Bind(hash); });
 }
 
-void Repository::HoldModels() {
+std::string Repository::HoldModels(const std::string& projectFromWorkspace) {
     if (modelsLock_ < 0) modelsLock_ = HoldModelsLock(path_);
+    try {
+        return StartRun(db_, projectFromWorkspace);
+    } catch (const DbError&) {
+        // Unrecorded, the next open cannot finish this run's rows: their sources then need a verify.
+        return {};
+    }
 }
 
-bool Repository::SettleModels(const std::vector<std::string>& placed, const std::vector<std::string>& lost,
+void Repository::FinishModels() {
+    try {
+        FinishRun(db_);
+    } catch (const DbError&) {
+    }
+}
+
+bool Repository::SettleModels(std::vector<ModelToSettle>& models, const std::string& projectRoot,
                               std::string& error) {
     try {
-        repository_sql::SettleModels(db_, placed, lost);
+        repository_sql::SettleModels(db_, projectRoot, models, [this](const char* sql) -> Statement& { return Prepared(sql); });
         return true;
     } catch (const DbError& e) {
         error = e.what();
@@ -717,9 +745,19 @@ bool Repository::SettleModels(const std::vector<std::string>& placed, const std:
     }
 }
 
-std::string Repository::PendingModelSource(const std::string& path) const {
+bool Repository::RecordSavedModel(const std::string& model, const std::string& file, std::string& error) {
     try {
-        return SourceOfPendingModel(db_, path_, path);
+        repository_sql::RecordSavedModel(db_, model, file);
+        return true;
+    } catch (const DbError& e) {
+        error = "the identity of " + file + " was not recorded: " + e.what();
+        return false;
+    }
+}
+
+std::string Repository::ModelRefusal(const std::string& model, const std::string& file) const {
+    try {
+        return repository_sql::ModelRefusal(db_, path_, model, file);
     } catch (const DbError& e) {
         throw RepositoryError(e.what());
     }

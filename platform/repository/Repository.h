@@ -9,6 +9,7 @@
 #include "repository/Records.h"
 #include "repository/RepositoryError.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,9 @@
 
 struct sqlite3;
 class Checkpointer;
+namespace repository_sql {
+class Statement;
+}
 
 struct RepositoryAttribute {
     std::string source, name, value;
@@ -63,8 +67,18 @@ struct ProgramClash {
 // (PendingModels.h) until Repository::SettleModels, so a process that ends
 // between the two leaves the renaming to the next open.
 struct PendingModel {
-    std::string model;      // its path from the workspace's folder ("Models/S.pli.tree", "../Models/...")
-    std::string temporary;  // its temporary file's name beside it; empty: the model is to be removed
+    std::string model;      // its path from the project folder ("Models/S.pli.tree")
+    std::string temporary;  // its pending temporary's name beside it; empty: the model is to be removed
+    long long size = -1;    // the model's size (-1: the source has none now)
+    std::uint64_t hash = 0; // the hash its header holds
+};
+
+// A model of a group just committed (Repository::SettleModels): its source,
+// path and temporary as pending, and what renames it into place.
+struct ModelToSettle {
+    std::string source, model, temporary;
+    std::function<bool()> place;
+    enum class Outcome { Placed, Superseded, Failed } outcome = Outcome::Failed;
 };
 
 // One source of a group written together (Repository::WritePrograms): its
@@ -118,19 +132,32 @@ public:
     // to spare (WritePrograms does it on its first call otherwise).
     void PrepareGroups();
 
-    // Pending models (PendingModel): an open that may write the workspace
-    // first puts in place those an ended process left. A process that writes
-    // them holds the workspace's models lock from here until it closes the
-    // repository: no other process's open touches its pending models then.
-    void HoldModels();
-    // Drops the pending rows of the sources whose models are `placed`; those
-    // of `lost` (the temporary could not be renamed, the earlier model could
-    // not be removed) ask the next open to remove the earlier model. False
-    // with `error` set when the rows cannot be written (they then stay).
-    bool SettleModels(const std::vector<std::string>& placed, const std::vector<std::string>& lost, std::string& error);
-    // The source whose model at `path` is pending (not yet in place), or
-    // empty: a reader refuses such a model rather than read an earlier one.
-    std::string PendingModelSource(const std::string& path) const;
+    // Pending models (PendingModel, PendingModels.h): an open that may write
+    // the workspace first puts in place those an ended process left. A
+    // process that writes them holds the workspace's models lock from here
+    // until it closes the repository, and records its project folder (its
+    // path from the workspace's folder) and that a run is at work until
+    // FinishModels: no other process's open touches its pending models or
+    // its temporaries then. The tag of the workspace's pending temporaries
+    // (OutputFile::Open), or empty.
+    std::string HoldModels(const std::string& projectFromWorkspace);
+    void FinishModels();
+    // In one transaction, each model whose pending row is still this run's
+    // is put in place (`place`; a removal is done here, confined to
+    // `projectRoot`, the project folder, and only of the earlier model the
+    // rows named) and its row dropped; Superseded: a later verify's row
+    // replaced it. A model not placed marks its source as needing a verify.
+    // False with `error` set when the rows cannot be written (they then stay
+    // for the next open).
+    bool SettleModels(std::vector<ModelToSettle>& models, const std::string& projectRoot, std::string& error);
+    // Why the model `model` (its path from the project folder), at `file`,
+    // may not be read beside this workspace's rows (not yet in place, or not
+    // the model they describe), or empty when it may.
+    std::string ModelRefusal(const std::string& model, const std::string& file) const;
+    // The model `model` (its path from the project folder), read beside the
+    // rows and saved again at `file` (a rules run's marks): the rows now
+    // describe what was saved. False with `error` set when it cannot be recorded.
+    bool RecordSavedModel(const std::string& model, const std::string& file, std::string& error);
 
     // The content, read in one transaction; RepositoryError when it cannot be
     // read or is inconsistent.
@@ -207,6 +234,8 @@ private:
     void RollBack();
     // One source's records into the open transaction; DbError on a failure.
     void WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes);
+    // The connection's statement of `sql`, prepared on its first use, reset.
+    repository_sql::Statement& Prepared(const char* sql);
     // `pending` into the open transaction (PendingModels.h).
     void RecordPendingModel(const std::string& source, const PendingModel& pending);
     // Writes the group in one transaction; false when any of it failed

@@ -31,7 +31,11 @@ namespace {
 // in place after the commit (ZvtPendingModels, PendingModels.h): a program
 // that does not know them would read the earlier model beside the new rows,
 // so it refuses the workspace as newer.
-constexpr int kSchemaVersion = 10;
+// Version 11: the identity of the model each source's rows describe
+// (ZvtModels), the pending rows' models named from the project folder the
+// workspace records (ZvtWorkspace) with their identity; a pending row of
+// version 10 marks its source as needing a verify.
+constexpr int kSchemaVersion = 11;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -248,7 +252,7 @@ void PrepareSchema(sqlite3* db) {
             Exec(db, kVersion8);
             if (HasTable(db, "ZvtXrefEntities")) MoveXrefRowsIntoRecords(db);
         }
-        if (version < 10) Exec(db, kPendingModelsTable);
+        if (version < 11) AddModelIdentities(db);
         Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");

@@ -313,9 +313,10 @@ TEST_F(BaselibFiles, AnOutputOfTheLongestNameIsWritten) {
     }
 }
 
-// A closed output holds no descriptor while it waits: it commits, or is
-// discarded, later, found again through its folder.
-TEST_F(BaselibFiles, AClosedOutputHoldsNothingOpenUntilItsCommit) {
+// A closed output holds one descriptor while it waits, its temporary's lock
+// (no clean-up takes it meanwhile): it commits, or is discarded, later,
+// found again through its folder, also once renamed to the pending form.
+TEST_F(BaselibFiles, AClosedOutputHoldsOnlyItsLockUntilItsCommit) {
     const auto descriptors = [] {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     };
@@ -326,13 +327,18 @@ TEST_F(BaselibFiles, AClosedOutputHoldsNothingOpenUntilItsCommit) {
     std::vector<std::unique_ptr<OutputFile>> outputs;
     for (int i = 0; i < 3; ++i) {
         outputs.push_back(std::make_unique<OutputFile>());
-        ASSERT_NE(outputs.back()->Open(dir, String("M" + std::to_string(i))), nullptr);
+        ASSERT_NE(outputs.back()->Open(dir, String("M" + std::to_string(i)), false, OutputStart::Empty,
+                                       i == 0 ? "tag0" : ""),
+                  nullptr);
         outputs.back()->Write("text", 4);
         ASSERT_TRUE(outputs.back()->Close());
     }
-    EXPECT_EQ(descriptors(), before);
+    EXPECT_EQ(descriptors(), before + 3);
     EXPECT_EQ(Temporaries(dir).size(), 3u);
     EXPECT_FALSE(fs::exists(dir + "/M0"));
+    EXPECT_TRUE(outputs[0]->TemporaryName().starts_with(".~zvpnd-tag0"));
+    EXPECT_TRUE(IsPendingFileName(outputs[0]->TemporaryName()));
+    EXPECT_TRUE(fs::exists(dir + "/" + outputs[0]->TemporaryName()));
     EXPECT_TRUE(outputs[0]->Commit());
     EXPECT_EQ(ReadAll(dir + "/M0"), "text");
     outputs[1]->Discard();

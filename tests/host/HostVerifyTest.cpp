@@ -7,7 +7,10 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <thread>
@@ -587,6 +590,20 @@ TEST_F(HostVerify, ASourceTurnedBadLosesItsEarlierModel) {
     EXPECT_FALSE(std::filesystem::exists(model));
 }
 
+// The earlier model of a source turned bad is removed only inside the
+// project: where Models/ is a link that leads out of it, the file there stays.
+TEST_F(HostVerify, AnEarlierModelBeyondALinkOutOfTheProjectStays) {
+    WriteFile(project / "B.pli", " B: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END B;\n");
+    ASSERT_EQ(Verify({"B.pli"}).code, 0);
+    const auto elsewhere = root / "elsewhere";
+    std::filesystem::rename(project / "Models", elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, project / "Models");
+    WriteFile(project / "B.pli", " B: PROC;\n   N = = 1;\n END B;\n");
+    const HostRun run = Verify({"B.pli"});
+    EXPECT_NE(run.out.find("status bad"), std::string::npos) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(elsewhere / "B.pli.tree"));
+}
+
 // The workspace's open failures say what happened: a full disk or no
 // descriptor left is no damaged repository.
 TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
@@ -697,24 +714,34 @@ TEST_F(HostVerify, OutOfMemoryEndsTheRunWithAWord) {
 }
 
 // While a verify holds the workspace's models, a rules run does not read a
-// model whose rows the workspace names as pending: it says why. Once no
-// writer holds them the next open finishes the row (its temporary renamed
-// already) and the model is read.
+// model whose rows the workspace names as pending: it says a verify is at
+// work. Once no writer holds them the next open finishes the row (its
+// temporary renamed already: the model in place is the one named) and the
+// model is read; a model that is not the one the rows describe is refused.
 TEST_F(HostVerify, ARulesRunRefusesAModelStillPending) {
     WriteFile(project / "A.pli", " A: PROC OPTIONS(MAIN);\n   DCL N FIXED BIN;\n   N = 1;\n END A;\n");
     const std::string workspace = (project / "ws.db").string();
     ASSERT_EQ(Verify({"A.pli"}).code, 0);
-    RunSql(workspace, "INSERT INTO ZvtPendingModels VALUES('A.pli', 'Models/A.pli.tree', '.~zvtmp-abcdef012345')");
+    RunSql(workspace, "INSERT INTO ZvtPendingModels SELECT Source, Model, '.~zvpnd-abcdef012345', Size, Hash "
+                      "FROM ZvtModels WHERE Source = 'A.pli'");
     const int writer = open(project.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(writer, LOCK_SH), 0);
     const HostRun refused = Host({"rules", "gdf", "--workspace", workspace, "A.pli"});
     close(writer);
     EXPECT_EQ(refused.code, 2) << refused.out << refused.err;
-    EXPECT_NE(refused.err.find("Models/A.pli.tree: the workspace holds newer records of A.pli than this model"),
+    EXPECT_NE(refused.err.find("Models/A.pli.tree: a verify of the workspace is at work and has not yet put the "
+                               "model of A.pli in place"),
               std::string::npos)
         << refused.err;
     const HostRun run = Host({"rules", "gdf", "--workspace", workspace, "A.pli"});
     EXPECT_EQ(run.code, 0) << run.out << run.err;
+    RunSql(workspace, "UPDATE ZvtModels SET Hash = Hash + 1");
+    const HostRun other = Host({"rules", "gdf", "--workspace", workspace, "A.pli"});
+    EXPECT_EQ(other.code, 2) << other.out << other.err;
+    EXPECT_NE(other.err.find("Models/A.pli.tree: it is not the model the workspace's rows of A.pli describe"),
+              std::string::npos)
+        << other.err;
+    EXPECT_NE(other.err.find("verify A.pli again into this workspace"), std::string::npos) << other.err;
 }
 
 // What a source has in the workspace and beside it: its model, its objects
@@ -734,19 +761,63 @@ protected:
             WriteFile(project / Source(i), text);
         }
     }
-    std::vector<std::string> States() {
-        const std::string query = Query();
+    // Each source's objects, records and model in the workspace `name`; a
+    // model that is not the one the rows describe (its size and header's
+    // hash) shows as refused, as every reader refuses it.
+    std::vector<std::string> States(const std::string& name = "ws.db") {
+        const std::string query = Query(name);
         std::vector<std::string> states;
         for (int i = 0; i < kSources; ++i) {
             const auto model = project / "Models" / (Source(i) + ".tree");
             states.push_back(ObjectsOf(query, Source(i)) +
-                             Host({"xref", "--workspace", (project / "ws.db").string(), Source(i)}).out + "model " +
-                             (std::filesystem::exists(model) ? ReadAll(model) : std::string("none")));
+                             Host({"xref", "--workspace", (project / name).string(), Source(i)}).out + "model " +
+                             (!std::filesystem::exists(model)  ? std::string("none")
+                              : !DescribedByRows(name, model) ? std::string(kRefused)
+                                                              : ReadAll(model)));
         }
         return states;
     }
-    HostRun VerifyAll(long fileSizeLimit = 0) {
-        std::vector<std::string> args{"verify", "--jobs", "1", "--workspace", (project / "ws.db").string()};
+    static constexpr const char* kRefused = "refused";
+    using HostVerify::Query;
+    std::string Query(const std::string& name) {
+        const HostRun run = Host({"query", "--workspace", (project / name).string()});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return run.out;
+    }
+    // Whether the model file is the one the workspace's rows describe.
+    bool DescribedByRows(const std::string& name, const std::filesystem::path& model) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((project / name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Size, Hash FROM ZvtModels WHERE Model = ?1", -1, &select, nullptr);
+        const std::string key = std::filesystem::relative(model, project).string();
+        sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        bool described = false;
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            const std::string bytes = ReadAll(model);
+            std::int64_t hash = 0;
+            if (bytes.size() >= 16) std::memcpy(&hash, bytes.data() + 8, sizeof hash);
+            described = sqlite3_column_int64(select, 0) == std::int64_t(bytes.size()) &&
+                        sqlite3_column_int64(select, 1) == hash;
+        }
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return described;
+    }
+    // `state` with its model refused.
+    static std::string Refused(const std::string& state) {
+        return state.substr(0, state.rfind("model ")) + "model " + kRefused;
+    }
+    // The temporaries in Models/ whose name starts with `mark`: a writer's
+    // (".~zvtmp-"), or pending, named by a row (".~zvpnd-").
+    int Temporaries(const char* mark = ".~zvpnd-") {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(project / "Models"))
+            found += entry.path().filename().string().starts_with(mark);
+        return found;
+    }
+    HostRun VerifyAll(long fileSizeLimit = 0, const std::string& name = "ws.db") {
+        std::vector<std::string> args{"verify", "--jobs", "1", "--workspace", (project / name).string()};
         for (int i = 0; i < kSources; ++i) args.push_back(Source(i));
         return Host(args, fileSizeLimit);
     }
@@ -807,6 +878,9 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
         VerifyAll();
         killer.join();
         check(("killed after " + std::to_string(reported)).c_str());
+        // The first open after the kill (query's) removed the killed run's temporaries no row names.
+        EXPECT_EQ(Temporaries(".~zvtmp-"), 0);
+        EXPECT_EQ(Temporaries(".~zvpnd-"), 0);
     }
     // Killed between a group's commit and the renaming of its models: the
     // rows name the models still in their temporaries, and the next open
@@ -815,10 +889,7 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
     setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
     VerifyAll();
     unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
-    int waiting = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(project / "Models"))
-        waiting += entry.path().filename().string().starts_with(".~zvtmp-");
-    EXPECT_GT(waiting, 0);
+    EXPECT_GT(Temporaries(), 0);
     EXPECT_GT(check("killed between a commit and its renames"), 0);
     // A disk that fills in the middle of the run: the workspace's log may
     // grow to 80 KiB, a group or two.
@@ -828,6 +899,112 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
     const int changed = check("a full disk");
     EXPECT_LT(changed, kSources);
     EXPECT_NE(run.out.find(", " + std::to_string(kSources - changed) + " not written; "), std::string::npos) << run.out;
+}
+
+// Two workspaces of one project share its models. A verify killed between
+// its commit and its renames leaves pending models that the other
+// workspace's verify, run meanwhile, does not take; the killed workspace's
+// next open puts them in place. Every source of each workspace is then
+// wholly as its run before or a clean run left it, its model the one its
+// rows describe or refused by its readers (one the other workspace's verify
+// wrote), never read beside rows it does not belong to.
+TEST_F(HostVerifyState, TwoWorkspacesKeepEachItsModelsWithItsRows) {
+    WriteSources(1);
+    ASSERT_EQ(VerifyAll().code, 0);
+    const std::vector<std::string> before = States();
+    Keep(root / "before");
+    WriteSources(3);
+    ASSERT_EQ(VerifyAll().code, 0);
+    const std::vector<std::string> after = States();
+    const auto oldOrNew = [&](const std::vector<std::string>& now, int& changed, int& refused) {
+        changed = refused = 0;
+        for (int i = 0; i < kSources; ++i) {
+            const std::string& state = now[std::size_t(i)];
+            const bool known = state == before[std::size_t(i)] || state == after[std::size_t(i)] ||
+                               state == Refused(before[std::size_t(i)]) || state == Refused(after[std::size_t(i)]);
+            EXPECT_TRUE(known) << Source(i) << "\n" << state;
+            changed += state == after[std::size_t(i)] || state == Refused(after[std::size_t(i)]);
+            refused += state.ends_with(std::string("model ") + kRefused);
+        }
+    };
+    Restore(root / "before");
+    setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
+    VerifyAll();
+    unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
+    const int pending = Temporaries();
+    ASSERT_GT(pending, 0);
+    // The other workspace verifies the first versions meanwhile.
+    WriteSources(1);
+    const HostRun other = VerifyAll(0, "other.db");
+    EXPECT_EQ(other.code, 0) << other.out << other.err;
+    EXPECT_EQ(Temporaries(), pending);
+    int changed = 0, refused = 0;
+    oldOrNew(States(), changed, refused);
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(Temporaries(), 0);
+    // The models the killed run put in place are not those the other workspace's rows describe.
+    oldOrNew(States("other.db"), changed, refused);
+    EXPECT_EQ(changed, 0);
+    EXPECT_GT(refused, 0);
+    const HostRun rules = Host({"rules", "gdf", "--workspace", (project / "other.db").string(), Source(0)});
+    EXPECT_EQ(rules.code, 2) << rules.out << rules.err;
+    EXPECT_NE(rules.err.find("verify " + Source(0) + " again into this workspace"), std::string::npos) << rules.err;
+}
+
+// A verify at work while one-source verifies of another workspace, and a
+// second verify of its own workspace, write into the same Models/ folder:
+// none of them takes another's temporaries (every source of the run is
+// written), and a run killed in the middle leaves each source of its
+// workspace wholly old or new, or its model refused.
+TEST_F(HostVerifyState, VerifiesAtWorkBesideEachOtherTakeNoTemporaries) {
+    WriteSources(1);
+    ASSERT_EQ(VerifyAll().code, 0);
+    const std::vector<std::string> before = States();
+    Keep(root / "before");
+    WriteSources(3);
+    ASSERT_EQ(VerifyAll().code, 0);
+    const std::vector<std::string> after = States();
+    for (const int killedAfter : {-1, 6}) {
+        SCOPED_TRACE(killedAfter);
+        Restore(root / "before");
+        std::atomic<bool> done{false};
+        std::thread others([&] {
+            for (int i = 0; !done; i = (i + 1) % kSources) {
+                Host({"verify", "--jobs", "1", "--workspace", (project / "other.db").string(), Source(i)});
+                if (i % 4 == 0) Host({"verify", "--jobs", "1", "--workspace", (project / "ws.db").string(), Source(i)});
+            }
+        });
+        const auto out = root / "stdout.txt";
+        std::filesystem::remove(out);
+        std::thread killer([&] {
+            if (killedAfter < 0) return;
+            const std::string seen = "--- verify " + Source(killedAfter) + "\n";
+            for (int tries = 0; tries < 6000; ++tries) {
+                if (ReadAll(out).find(seen) != std::string::npos)
+                    for (pid_t parent : ProcessesWith({project.string(), " verify --jobs 1 --workspace " +
+                                                                             (project / "ws.db").string() + " S0.pli S1"})) {
+                        kill(parent, SIGKILL);
+                        return;
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const HostRun run = VerifyAll();
+        killer.join();
+        done = true;
+        others.join();
+        if (killedAfter < 0) {
+            EXPECT_EQ(run.code, 0) << run.out << run.err;
+            EXPECT_EQ(run.out.find("not written"), std::string::npos) << run.out;
+        }
+        const std::vector<std::string> now = States();
+        for (int i = 0; i < kSources; ++i) {
+            const std::string& state = now[std::size_t(i)];
+            EXPECT_TRUE(state == before[std::size_t(i)] || state == after[std::size_t(i)] ||
+                        state == Refused(before[std::size_t(i)]) || state == Refused(after[std::size_t(i)]))
+                << Source(i) << "\n" << state;
+        }
+    }
 }
 
 }  // namespace

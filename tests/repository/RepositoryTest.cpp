@@ -1,6 +1,7 @@
 // The workspace repository: one source's records per transaction, replaced on
 // re-verify, checked against the shipped model, values always bound.
 #include "repository/Repository.h"
+#include "repository/PendingModels.h"
 
 #include "baselib/ConfinedFiles.h"
 
@@ -20,6 +21,8 @@
 #include <thread>
 #include <variant>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -942,7 +945,7 @@ TEST_F(RepositoryTest, AWorkspaceWithARowPerCrossReferenceRecordKeepsThem) {
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZvtXref%' AND name <> 'ZvtXrefRecords'"),
               0);
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM ZvtXrefRecords"), 4);
-    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 10);
+    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 11);
     // Verified again, the source's records are replaced, its rules run's stay.
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 3;");
@@ -1489,78 +1492,213 @@ TEST_F(RepositoryTest, AFlowTableOfAnotherKindIsRefused) {
     EXPECT_NE(error.find("ZvtFlowNodes is of another kind"), std::string::npos) << error;
 }
 
+// Bytes of a saved model as far as its identity goes: the header's mark,
+// version and hash (taken from `text`), then `text`.
+std::string ModelBytes(const std::string& text) {
+    std::string bytes = "ZVSV\3\0\0\0";
+    std::string hash = text + "........";
+    return bytes + hash.substr(0, 8) + text;
+}
+
+PendingModel PendingOf(const std::string& model, const std::string& temporary, const std::string& bytes) {
+    const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(bytes);
+    return {model, temporary, identity.size, identity.hash};
+}
+
 // A model committed as pending with its source's rows (a verify ended before
 // renaming it): the next open that may write does what the row asks and
-// drops it; a row naming anything but a model and a temporary of this
-// system beside it touches nothing.
+// drops it; a missing temporary counts as renamed only when the model in
+// place is the one named, else the source needs a verify and a reader says so.
 TEST_F(RepositoryTest, APendingModelIsFinishedByTheNextOpenThatMayWrite) {
-    const std::string temporary = ".~zvtmp-abcdef012345";
+    const std::string temporary = ".~zvpnd-abcdef012345";
+    const std::string newModel = ModelBytes("new model"), oldModel = ModelBytes("old model");
     struct Case {
         const char* what;
-        PendingModel pending;
+        bool removal;          // the source has no model now
         bool temporaryThere;
+        const char* inPlace;   // the model before the open: "old", "new"
         Repository::Access access;
-        const char* model;  // the model's text after the open ("": none)
-        bool temporaryAfter;
+        const char* after;     // the model after the open ("": none)
+        bool needsVerify;
     };
     const Case cases[] = {
-        {"the temporary is there", {"Models/sub/A.pli.tree", temporary}, true, Repository::Access::Write, "new", false},
-        {"opened to read", {"Models/sub/A.pli.tree", temporary}, true, Repository::Access::Read, "new", false},
-        {"renamed already", {"Models/sub/A.pli.tree", temporary}, false, Repository::Access::Write, "old", false},
-        {"the source has no model now", {"Models/sub/A.pli.tree", ""}, false, Repository::Access::Write, "", false},
-        {"a name leading out", {"Models/../../sub/A.pli.tree", temporary}, true, Repository::Access::Write, "old", true},
-        {"an absolute name", {(folder / "Models/sub/A.pli.tree").string(), temporary}, true,
-         Repository::Access::Write, "old", true},
-        {"no model's name", {"Models/sub/A.pli.backup", temporary}, true, Repository::Access::Write, "old", true},
-        {"no temporary's name", {"Models/sub/A.pli.tree", "A.pli.tree.backup"}, true, Repository::Access::Write, "old",
-         true},
+        {"the temporary is there", false, true, "old", Repository::Access::Write, "new", false},
+        {"opened to read", false, true, "old", Repository::Access::Read, "new", false},
+        {"renamed already", false, false, "new", Repository::Access::Write, "new", false},
+        {"taken by another process", false, false, "old", Repository::Access::Write, "old", true},
+        {"the source has no model now", true, false, "old", Repository::Access::Write, "", false},
+        {"no model now, another's in place", true, false, "new", Repository::Access::Write, "new", false},
     };
     const auto sub = folder / "Models" / "sub";
+    const auto workspace = (folder / "workspace.db").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::create_directories(sub);
-        const std::string placed = c.pending.temporary.empty() ? temporary : c.pending.temporary;
-        std::ofstream(sub / "A.pli.tree") << "old";
-        if (c.temporaryThere) std::ofstream(sub / placed) << "new";
+        std::ofstream(sub / "A.pli.tree") << (std::string(c.inPlace) == "new" ? newModel : oldModel);
+        if (c.temporaryThere) std::ofstream(sub / temporary) << newModel;
         std::string error;
-        ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &c.pending)) << error;
-        EXPECT_EQ(repository->PendingModelSource((folder / c.pending.model).string()), "A.pli");
+        ASSERT_FALSE(repository->HoldModels(".").empty());
+        // The earlier verify's model.
+        const PendingModel earlier = PendingOf("Models/sub/A.pli.tree", temporary, oldModel);
+        ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &earlier)) << error;
+        RunSql(folder / "workspace.db", "DELETE FROM ZvtPendingModels");
+        const PendingModel pending = c.removal ? PendingModel{"Models/sub/A.pli.tree", "", -1, 0}
+                                               : PendingOf("Models/sub/A.pli.tree", temporary, newModel);
+        ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &pending)) << error;
+        EXPECT_NE(repository->ModelRefusal(pending.model, (sub / "A.pli.tree").string()), "");
         repository.reset();
-        auto opened = Repository::Open((folder / "workspace.db").string(), model, error, c.access);
+        auto opened = Repository::Open(workspace, model, error, c.access);
         ASSERT_TRUE(opened) << error;
         EXPECT_EQ(Rows(folder / "workspace.db", "SELECT count(*) FROM ZvtPendingModels"), "0\n");
-        EXPECT_EQ(opened->PendingModelSource((folder / c.pending.model).string()), "");
-        EXPECT_EQ(std::filesystem::exists(sub / "A.pli.tree") ? Bytes(sub / "A.pli.tree") : std::string(), c.model);
-        EXPECT_EQ(std::filesystem::exists(sub / placed), c.temporaryAfter);
+        const std::string refusal = opened->ModelRefusal(pending.model, (sub / "A.pli.tree").string());
+        EXPECT_EQ(refusal.find("verify A.pli again") != std::string::npos, c.needsVerify || (c.removal && *c.after))
+            << refusal;
+        const std::string after = std::string(c.after) == "new" ? newModel : std::string(c.after) == "old" ? oldModel : "";
+        EXPECT_EQ(std::filesystem::exists(sub / "A.pli.tree") ? Bytes(sub / "A.pli.tree") : std::string(), after);
+        EXPECT_FALSE(std::filesystem::exists(sub / temporary));
         opened.reset();
         std::filesystem::remove_all(folder / "Models");
-        repository = Repository::Open((folder / "workspace.db").string(), model, error);
+        repository = Repository::Open(workspace, model, error);
         ASSERT_TRUE(repository) << error;
     }
 }
 
+// Crafted pending rows (a workspace is a file from outside) name files
+// outside the project, through links, or a user's own files: the next open
+// drops each and moves or deletes nothing but the workspace's own pending
+// temporaries, even where the row claims the file's true identity.
+TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTemporaries) {
+    const auto project = folder / "project";
+    const auto outside = folder / "outside";
+    std::filesystem::create_directories(project / "Models");
+    std::filesystem::create_directories(outside / "Models");
+    std::filesystem::create_symlink(outside, project / "Models" / "link");
+    const std::string victim = ModelBytes("a user's file");
+    const std::string pendingName = ".~zvpnd-crafted0000a";
+    // The files a row may aim at: each must stay as it is.
+    const std::vector<std::filesystem::path> kept = {
+        outside / "Models" / "victim.tree", outside / "victim.tree", outside / pendingName,
+        outside / "Models" / pendingName,   project / "Models" / "user.tree", project / "notes.txt",
+        project / "Models" / ".~zvtmp-crafted0000b"};
+    for (const auto& file : kept) std::ofstream(file) << victim;
+    // The temporary of this system's form is a live writer's.
+    const int live = open((project / "Models" / ".~zvtmp-crafted0000b").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_SH), 0);
+    const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(victim);
+    struct Case {
+        const char* what;
+        std::string project;  // the project folder recorded
+        std::string model, temporary;
+    };
+    const Case cases[] = {
+        {"a model leading up", ".", "../outside/Models/victim.tree", pendingName},
+        {"a model leading up, to remove", ".", "../outside/Models/victim.tree", ""},
+        {"a model under Models leading up", ".", "Models/../../outside/victim.tree", ""},
+        {"an absolute model", ".", (outside / "Models" / "victim.tree").string(), ""},
+        {"a model through a link", ".", "Models/link/victim.tree", ""},
+        {"a model through a link, renamed", ".", "Models/link/victim.tree", pendingName},
+        {"a project recorded elsewhere", "../outside", "Models/victim.tree", ""},
+        {"an absolute project", outside.string(), "Models/victim.tree", pendingName},
+        {"a user's file as the temporary", ".", "Models/user.tree", "../notes.txt"},
+        {"another process's temporary", ".", "Models/user.tree", ".~zvtmp-crafted0000b"},
+        {"a user's model of another identity", ".", "Models/user.tree", ""},
+    };
+    const auto workspace = project / "workspace.db";
+    std::string error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto writer = Repository::Open(workspace.string(), model, error);
+            ASSERT_TRUE(writer) << error;
+            ASSERT_TRUE(writer->WriteProgram(Source("A.pli", "A", "IN", "B"), error)) << error;
+        }
+        const long long size = std::string(c.what).find("another identity") != std::string::npos ? 3 : identity.size;
+        RunSql(workspace, ("INSERT OR REPLACE INTO ZvtWorkspace VALUES('Project', '" + c.project + "');"
+                           "INSERT OR REPLACE INTO ZvtModels VALUES('" + c.model + "', 'A.pli', " +
+                           std::to_string(size) + ", " + std::to_string((long long)identity.hash) + ");"
+                           "INSERT INTO ZvtPendingModels VALUES('A.pli', '" + c.model + "', '" + c.temporary +
+                           "', " + std::to_string(size) + ", " + std::to_string((long long)identity.hash) + ");")
+                              .c_str());
+        ASSERT_TRUE(Repository::Open(workspace.string(), model, error)) << error;
+        EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtPendingModels"), "0\n");
+        for (const auto& file : kept) {
+            ASSERT_TRUE(std::filesystem::exists(file)) << file;
+            EXPECT_EQ(Bytes(file), victim) << file;
+        }
+        EXPECT_FALSE(std::filesystem::exists(project / "Models" / "victim.tree"));
+        EXPECT_TRUE(std::filesystem::is_symlink(project / "Models" / "link"));
+    }
+    close(live);
+}
+
 // While a writer holds the workspace's models, another open leaves its
-// pending models to it, a reader is told the model is pending, and the
-// clean-up of stale temporaries keeps the one a row names (and removes one
-// no row names).
+// pending models to it, a reader is told a verify is at work, and the
+// clean-up of stale temporaries keeps the pending one and the one a live
+// writer holds (and removes one no writer holds).
 TEST_F(RepositoryTest, AWritersPendingModelIsLeftToIt) {
     const auto models = folder / "Models";
     std::filesystem::create_directories(models);
-    const PendingModel pending{"Models/A.pli.tree", ".~zvtmp-named0named0"};
-    std::ofstream(models / pending.temporary) << "new";
-    std::ofstream(models / ".~zvtmp-stale0stale0") << "left";
+    // Another process's clean-up of the folder, started before this one swept it, run when told.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char byte = 0;
+        close(go[1]);
+        if (read(go[0], &byte, 1) != 1) _exit(2);
+        OutputFile output;
+        _exit(output.Open(folder.string(), String("Models/other.tree")) ? 0 : 1);
+    }
+    close(go[0]);
+    const std::string bytes = ModelBytes("the model");
     std::string error;
-    repository->HoldModels();
+    const std::string tag = repository->HoldModels(".");
+    ASSERT_EQ(tag.size(), 6u);
+    OutputFile written;
+    ASSERT_TRUE(written.Open(folder.string(), String("Models/A.pli.tree"), false, OutputStart::Empty, tag));
+    written.Write(bytes.data(), bytes.size());
+    ASSERT_TRUE(written.Close());
+    OutputFile waiting;  // closed, waiting for its commit
+    ASSERT_TRUE(waiting.Open(folder.string(), String("Models/B.pli.tree")));
+    ASSERT_TRUE(waiting.Close());
+    const PendingModel pending = PendingOf("Models/A.pli.tree", written.TemporaryName(), bytes);
+    std::ofstream(models / ".~zvtmp-stale0stale0") << "left";
     ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &pending)) << error;
     auto other = Repository::Open((folder / "workspace.db").string(), model, error);
     ASSERT_TRUE(other) << error;
-    EXPECT_EQ(other->PendingModelSource((models / "A.pli.tree").string()), "A.pli");
-    OutputFile output;  // its folder's sweep asks which temporaries are kept
-    ASSERT_TRUE(output.Open(folder.string(), String("Models/other.tree")));
-    output.Discard();
+    const std::string refusal = other->ModelRefusal(pending.model, (models / "A.pli.tree").string());
+    EXPECT_NE(refusal.find("a verify of the workspace is at work"), std::string::npos) << refusal;
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    close(go[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::filesystem::exists(models / pending.temporary));
+    EXPECT_TRUE(std::filesystem::exists(models / waiting.TemporaryName()));
     EXPECT_FALSE(std::filesystem::exists(models / ".~zvtmp-stale0stale0"));
-    ASSERT_TRUE(repository->SettleModels({}, {}, error)) << error;
-    ASSERT_TRUE(repository->SettleModels({"A.pli"}, {}, error)) << error;
-    EXPECT_EQ(other->PendingModelSource((models / "A.pli.tree").string()), "");
+    std::vector<ModelToSettle> settled{{"A.pli", pending.model, pending.temporary, [&] { return written.Commit(); }}};
+    ASSERT_TRUE(repository->SettleModels(settled, folder.string(), error)) << error;
+    EXPECT_EQ(settled[0].outcome, ModelToSettle::Outcome::Placed);
+    EXPECT_EQ(Bytes(models / "A.pli.tree"), bytes);
+    EXPECT_EQ(other->ModelRefusal(pending.model, (models / "A.pli.tree").string()), "");
+    // A later verify's row for the same source supersedes this one: its model is not placed.
+    const PendingModel later = PendingOf("Models/A.pli.tree", ".~zvpnd-later0later00", ModelBytes("later"));
+    ASSERT_TRUE(other->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &later)) << error;
+    std::vector<ModelToSettle> stale{{"A.pli", pending.model, ".~zvpnd-older0older00", [] { return true; }}};
+    ASSERT_TRUE(repository->SettleModels(stale, folder.string(), error)) << error;
+    EXPECT_EQ(stale[0].outcome, ModelToSettle::Outcome::Superseded);
+    // The run ends killed, leaving pending temporaries no row names: the next
+    // open removes this workspace's (its tag), not another's.
+    std::filesystem::create_directories(models / "sub");
+    const std::vector<std::string> own = {".~zvpnd-" + tag + "orphan", "sub/.~zvpnd-" + tag + "orphan"};
+    const std::string another = ".~zvpnd-" + std::string(tag == "zzzzzz" ? "yyyyyy" : "zzzzzz") + "orphan";
+    for (const std::string& name : own) std::ofstream(models / name) << "orphan";
+    std::ofstream(models / another) << "another's";
+    other.reset();
+    repository.reset();
+    repository = Repository::Open((folder / "workspace.db").string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    for (const std::string& name : own) EXPECT_FALSE(std::filesystem::exists(models / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(models / another));
 }
