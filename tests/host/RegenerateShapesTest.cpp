@@ -112,8 +112,9 @@ TEST_F(RegenerateShapes, MultiFileMembersHaveStableNamesTheOutputFinds) {
     ASSERT_EQ(with({"regenerate", "--multi-file", "P.pli", "out/P.pli"}).code, 0);
     const std::string header = " /* mem.incl.pl1 */\n /*Regenerated from the program model.*/\n";
     EXPECT_EQ(ReadAll(project / "out" / "mem.incl.pl1"), header + member);
+    // The %INCLUDE names the member as the source wrote it.
     const std::string program = ReadAll(project / "out" / "P.pli");
-    EXPECT_NE(program.find("%INCLUDE mem;"), std::string::npos) << program;
+    EXPECT_EQ(program, " /* P.pli */\n /*Regenerated from the program model.*/\n P: PROC;\n %include mem;\n  M = 1;\n END P;\n");
     EXPECT_EQ(ReadAll(project / "out" / "bre.cmp"), "//SOURCE:VAZ,P.pli\n//SOURCE:PLIINCLUDE,mem.incl.pl1\n");
 
     const host_test::HostRun reread = with({"parse", "out/P.pli"});
@@ -200,12 +201,49 @@ TEST_F(RegenerateShapes, SteeredMembersAreWrittenAsPreprocessedKeepingIncludes) 
     EXPECT_NE(ReadAll(project / "out" / "PL.pli").find("%INCLUDE M;"), std::string::npos);
 }
 
+// A source line with a sequence area in columns 73 to 80.
+std::string Numbered(const std::string& text, const std::string& number) {
+    return text + std::string(72 - text.size(), ' ') + number + "\n";
+}
+
+// A rules run writes the lines it changed with their sequence areas (the
+// renamed procedure's header and END) and copies every other line as it
+// stands: a condition prefix followed by a comment and a label came back
+// with the comment on a line of its own in front, and the renamed END
+// without its number.
+TEST_F(RegenerateShapes, ASpecializedProgramKeepsItsLinesAndTheirSequenceAreas) {
+    const std::vector<std::string> lines = {" SP: PROC OPTIONS(MAIN);", "   DCL (A, B) FIXED BIN(31) INIT(0);",
+                                            "   A = 1; B = 2;",           " (SUBSCRIPTRANGE): /* c */ Q: PROC;",
+                                            "   A = 2;",                  " END Q;",
+                                            " END SP;"};
+    std::string source;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        source += Numbered(lines[k], "00000" + std::to_string(k + 1) + "00");
+    WriteFile(project / "SP.pli", source);
+    WriteFile(project / "none.xml", "<slice><definition><points></points></definition></slice>\n");
+    const std::string workspace = (project / "ws.db").string();
+    ASSERT_EQ(Host({"verify", "--jobs", "1", "--workspace", workspace, "SP.pli"}).code, 0);
+    const host_test::HostRun run = Host({"--set", "PLIRules.OutPath=out/", "--set", "PLIRules.SliceName=S", "rules",
+                                         "specialize", "--workspace", workspace, "--description", "none.xml", "SP.pli"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const std::string out = ReadAll(project / "out" / "SP_S.pli");
+    for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+        const std::size_t from = source.find(lines[k]);
+        const std::string line = source.substr(from, source.find('\n', from) + 1 - from);
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+    EXPECT_NE(out.find(Numbered(" SP_S: PROC OPTIONS(MAIN);", "00000100")), std::string::npos) << out;
+    EXPECT_NE(out.find(Numbered(" END SP_S;", "00000700")), std::string::npos) << out;
+}
+
 // A member written in place keeps the listing statements on the line before
 // its %INCLUDE and on its line, in front of it (on a line of their own, with
 // the line's sequence area) and behind it (at their columns), also where the
 // include-keeping writer writes a steered member in place.
 TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) {
     WriteFile(project / "M2.pli", "   DCL Y FIXED BIN(31);\n");
+    // A member whose last line has a sequence area.
+    WriteFile(project / "M3.pli", Numbered("   DCL Y FIXED BIN(31);", "00000010"));
     const std::string seq = std::string(50, ' ') + "00000030\n";
     const struct {
         const char* writer;  // "layout" or "keepinc"
@@ -218,6 +256,11 @@ TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) 
         {"layout", "   %SKIP; %INCLUDE M2; %PAGE;\n", "   %SKIP;\n   DCL Y FIXED BIN(31);\n                       %PAGE;\n"},
         {"layout", "   %PAGE; %INCLUDE M2;" + seq, "   %PAGE;             " + seq + "   DCL Y FIXED BIN(31);\n"},
         {"layout", "   X = 0; %PAGE; %INCLUDE M2;\n", "   X = 0; %PAGE;\n   DCL Y FIXED BIN(31);\n"},
+        // The line before the %INCLUDE keeps the listing statement behind
+        // its statement and its sequence area; the member's last line its own.
+        {"layout", Numbered("   X = 0;%PAGE;", "00000030") + "   %INCLUDE M2;\n",
+         Numbered("   X = 0;%PAGE;", "00000030") + "   DCL Y FIXED BIN(31);\n"},
+        {"layout", "   %INCLUDE M3;\n   X = 0;\n", Numbered("   DCL Y FIXED BIN(31);", "00000010") + "   X = 0;\n"},
         {"keepinc", "   %DCL V CHAR;\n   %V = 'W';\n   %PAGE; %INCLUDE M2; %SKIP;\n",
          "   DCL Y FIXED BIN(31);\n"},
     };
