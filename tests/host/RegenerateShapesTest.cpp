@@ -282,6 +282,37 @@ TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) 
     }
 }
 
+// Under margins with a carriage-control column (`MARGINS(m,n,c)`, whose
+// third number the writers did not read) a line wider than column 72 in
+// front of a member written in place had its text past column 72 written a
+// second time, as its margin area: the output did not parse. The
+// multi-file writer gives the program back.
+TEST_F(RegenerateShapes, AWideLineUnderMarginsWithAControlColumnIsWrittenOnce) {
+    const std::string front = "*PROCESS MARGINS(3,100,1);\n0  IW: PROC OPTIONS(MAIN);\n   DCL LS CHAR(90) STATIC INIT\n"
+                              "     ('NO.|   NAME              |  SIGNATURE             |  ACCEPT PENALTY  |');\n";
+    const std::string back = "   M = 1;\n-  END IW;\n";
+    WriteFile(project / "MEM.pli", "   DCL M FIXED BIN(31);\n");
+    WriteFile(project / "IW.pli", front + "   %SKIP; %INCLUDE MEM;\n" + back);
+    fs::create_directories(project / "out");
+    for (const std::string writer : {"layout", "multi"}) {
+        SCOPED_TRACE(writer);
+        std::vector<std::string> args = {"--set", "IncludeDirectories=.", "regenerate"};
+        if (writer == "multi") args.push_back("--multi-file");
+        args.insert(args.end(), {"IW.pli", "out/IW.pli"});
+        ASSERT_EQ(Host(args).code, 0);
+        const std::string out = ReadAll(project / "out" / "IW.pli");
+        const std::string header = " /* IW.pli */\n /*Regenerated from the program model.*/\n";
+        EXPECT_EQ(out, header + front +
+                           (writer == "layout" ? "   %SKIP;\n   DCL M FIXED BIN(31);\n" : "   %SKIP; %INCLUDE MEM;\n") +
+                           back);
+        // (The member the multi-file writer writes has its header at column
+        // 2, outside these margins: a fault of its own.)
+        if (writer != "layout") continue;
+        const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "out/IW.pli"});
+        EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+    }
+}
+
 // The plain writer and the multi-file writer cannot be asked for at once:
 // one line says so, not the whole usage text.
 TEST_F(RegenerateShapes, PlainAndMultiFileTogetherAreRefusedInOneLine) {
