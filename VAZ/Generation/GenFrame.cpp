@@ -5,6 +5,7 @@
 
 #include "VAZ/Generation/GenTrace.h"
 #include "VAZ/Generation/GenUntouched.h"
+#include "VAZ/Generation/MacroGen.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
@@ -115,20 +116,24 @@ public:
     }
     void Placeholder() override { Put(out_, PlaceholderComment()); }
 
-    // A statement begins at its first label: the comments between the label
-    // and the statement's word stay behind the label.
+    // A statement begins at its first label or its condition prefix: the
+    // comments between them and the statement's word stay behind them
+    // (`(SIZE): /* c */ P: PROC;`).
     void Begin(ConstrLevel level, const CNode& node) override {
         FileCoordinate start = node.NodeStart();
-        CSequence* labels = nullptr;
-        if (auto* statement = NodeIf<CpliStatement>(&node))
-            labels = statement->GetLabelMarks();
-        else if (auto* prosynthesis = NodeIf<CpliProsynthesis>(&node))
-            labels = LabelsOf(*prosynthesis);
-        for (CSeqIterator it(labels); it; ++it) {
-            if (!NodeIf<CpliLabel>(*it)) continue;
-            const FileCoordinate at = (*it)->NodeStart();
+        const auto earlier = [&start](const CNode* mark) {
+            const FileCoordinate at = mark ? mark->NodeStart() : FileCoordinate::None();
             if (!IsUndefinedPosition(at) && at.File() == start.File() && at < start) start = at;
+        };
+        CSequence* labels = nullptr;
+        if (auto* statement = NodeIf<CpliStatement>(&node)) {
+            labels = statement->GetLabelMarks();
+            earlier(FirstCondition(labels));
+        } else if (auto* prosynthesis = NodeIf<CpliProsynthesis>(&node)) {
+            labels = LabelsOf(*prosynthesis);
         }
+        for (CSeqIterator it(labels); it; ++it)
+            if (NodeIf<CpliLabel>(*it)) earlier(*it);
         out_.Begin(level, start, node.NodeEnd());
     }
     void End() override { out_.End(); }

@@ -76,9 +76,13 @@ std::optional<FileLayout::MARGINS> OptionsLineMargins(std::u16string_view line) 
             blanks();
             return k < upper.size() && upper[k] == ch ? (++k, true) : false;
         };
+        // MARGINS(m,n) or MARGINS(m,n,c): the carriage-control column c
+        // lies outside the text.
         FileLayout::MARGINS margins{};
-        if (mark(u'(') && number(margins.left) && mark(u',') && number(margins.right) && mark(u')') &&
-            margins.left > 0 && margins.left < margins.right)
+        std::uint32_t control = 0;
+        if (mark(u'(') && number(margins.left) && mark(u',') && number(margins.right) &&
+            (mark(u')') || (mark(u',') && number(control) && mark(u')'))) && margins.left > 0 &&
+            margins.left < margins.right)
             return margins;
     }
     return std::nullopt;

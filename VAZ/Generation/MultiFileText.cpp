@@ -56,6 +56,14 @@ String AsIncludeMember(const String& member) {
     return String(quoted + u"'");
 }
 
+// Members are looked up ignoring case: `%include mem;` finds MEM.
+bool SameMemberName(const String& a, const String& b) {
+    const std::u16string& x = a.u16();
+    const std::u16string& y = b.u16();
+    return x.size() == y.size() &&
+           std::equal(x.begin(), x.end(), y.begin(), [](char16_t p, char16_t q) { return ToUpper(p) == ToUpper(q); });
+}
+
 String Underscored(String name) {
     std::u16string text = name.u16();
     for (char16_t& ch : text)
@@ -205,6 +213,25 @@ String MultiFileText::MemberOutput(const String& source) {
     return path_ + stem + extension;
 }
 
+// The include statement of a member written under the name the source
+// gave it is copied as written (its case, blanks, parentheses, the
+// listing statements and sequence area on its line); one naming another
+// output is written anew.
+void MultiFileText::WriteInclude(int parent, int file, const String& name) {
+    OutText* out = writers_[std::size_t(parent)].out;
+    if (!out) return;
+    const FileDescr& member = (*FileTable)[file];
+    const FileCoordinate at = member.GetIncludeStart();
+    const String written = IncludedMember(pool_, file + 1);
+    SmartOutText* layout = writers_[std::size_t(parent)].layout.get();
+    if (layout && !written.isEmpty() && SameMemberName(written, name) &&
+        layout->CopyIncludeStatement(at, member.GetIncludeStop()))
+        return;
+    out->Begin(ConstrLevel::Paragraph, at, at);
+    out->Out(u"%INCLUDE " + name + u";");
+    out->End();
+}
+
 void MultiFileText::SwitchToFile(int file) {
     if (file < 0 || file >= fileCount_) return CheckFailed(553);
     if (file == current_) return;
@@ -215,15 +242,9 @@ void MultiFileText::SwitchToFile(int file) {
     for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
         const int f = *step;
         if (!opened_[std::size_t(f)]) {
-            const FileCoordinate at = (*FileTable)[f].GetIncludeStart();
             const String name = OpenFile(f);
-            if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes())) {
-                if (OutText* out = writers_[std::size_t(parent)].out) {
-                    out->Begin(ConstrLevel::Paragraph, at, at);
-                    out->Out(u"%INCLUDE " + name + u";");
-                    out->End();
-                }
-            }
+            if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes()))
+                WriteInclude(parent, f, name);
         }
         parent = f;
     }

@@ -85,6 +85,8 @@ private:
     OutText* Current() const;
     // The file that includes `file` (0 for the main file itself).
     static int ParentOf(int file);
+    // Writes the %INCLUDE of `file` into the output of `parent`.
+    void WriteInclude(int parent, int file, const String& name);
     // The output name of an include file that is written as a file of its own.
     String MemberOutput(const String& source);
 

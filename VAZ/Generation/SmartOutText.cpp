@@ -285,8 +285,8 @@ static bool IsProcessLine(std::u16string_view line) {
     return rest.empty() || rest[0] == u' ' || rest[0] == u'\t' || rest[0] == u';' || rest[0] == u'(';
 }
 
-// A line that starts a listing control statement: its ";" on it (Whole) or
-// on a following line (Open).
+// A line that starts a listing control statement (or holds the null
+// statement `%;`): its ";" on it (Whole) or on a following line (Open).
 static ListingLine ListingStart(std::u16string_view line) {
     if (IsProcessLine(line)) return ListingLine::Whole;
     const std::size_t first = line.find_first_not_of(u" \t");
@@ -295,7 +295,9 @@ static ListingLine ListingStart(std::u16string_view line) {
     std::size_t at = line.find_first_not_of(u" \t", first + 1);
     for (; at < line.size() && line[at] < 0x80 && std::isalpha(int(line[at])); ++at)
         word.push_back(char16_t(std::toupper(int(line[at]))));
-    if (word != u"PAGE" && word != u"SKIP" && word != u"PRINT" && word != u"NOPRINT") return ListingLine::None;
+    // The null statement `%;` belongs to no node either.
+    const bool null = word.empty() && at < line.size() && line[at] == u';';
+    if (!null && word != u"PAGE" && word != u"SKIP" && word != u"PRINT" && word != u"NOPRINT") return ListingLine::None;
     // Nothing after the word but an optional (n) and the ";".
     const std::u16string_view rest = line.substr(at);
     if (rest.find_first_not_of(u" \t()0123456789;") != std::u16string_view::npos) return ListingLine::None;
@@ -439,8 +441,12 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     }
     if (range.start.File() == lastRange_.stop.File()) {
         if (keepLines) BreakLinesBefore(range.start);
-        else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea();
+        else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea(range.start.Line());
     } else if (!CopyListingBehindInclude(range.start) && !CopyListingBeforeInclude(range.start.File())) {
+        // Into a member or back from one: the line left keeps its listing
+        // statements behind the copy and its margin area.
+        CarryMarginArea();
+        currentReader_ = ReaderOf(range.start);
         Newline(0);
     }
     const std::u16string_view text = currentReader_->TextOf(range, &columns);
@@ -472,8 +478,11 @@ void SmartOutText::OutTextAfterRMargin(int line) {
     const int file = currentReader_->File();
     const SourceTextRange range{FileCoordinate(file, source, InputRight(source)),
                                 FileCoordinate(file, source + 1, 0), true, false};
+    // A source line has one margin area: written once.
+    if (file == lastArea_.File() && source == lastArea_.Line()) return;
     const std::u16string text = currentReader_->GetText(range);
     if (text.empty()) return;
+    lastArea_ = range.start;
     wrapped_ = false;
     // The area stays at its source column: at the output's right margin it
     // moved right by the difference on every pass under narrower margins.
@@ -533,7 +542,7 @@ bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
 // that the output has not made yet, three at most (more become one).
 bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     if (start.File() != lastRange_.stop.File() || start.Line() <= lastRange_.stop.Line()) return false;
-    CarryMarginArea();
+    CarryMarginArea(start.Line());
     const int outLines = line_ - lastOutLine_;
     if (outLines < 0) CheckFailed("VAZ\\Generation\\SmartOutText-LowLevel", 582);
     const int sourceLines = start.Line() - lastRange_.stop.Line();
@@ -556,11 +565,17 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     return true;
 }
 
-void SmartOutText::CarryMarginArea() {
+void SmartOutText::CarryMarginArea(int next) {
     if (line_ == lastOutLine_ && !IsUndefinedPosition(lastRange_.stop)) {
         currentReader_ = ReaderOf(lastRange_.stop);
         CopyListingTail();
         OutTextAfterRMargin(lastRange_.stop.Line() + 1);
+    } else if (lastSourceLine_ != -1 && next > lastSourceLine_ && column_ > 0 && currentReader_ &&
+               column_ <= InputRight(lastSourceLine_)) {
+        // A line of new text only (a renamed END, statements written anew)
+        // keeps the margin area of the source line it stands for when the
+        // output leaves it.
+        OutTextAfterRMargin(lastSourceLine_ + 1);
     }
 }
 
@@ -832,15 +847,47 @@ bool SmartOutText::CopySource(const FileCoordinate& start, const FileCoordinate&
     // generators write it.
     const std::u16string text = file->GetText({start, stop, true, true});
     if (text.empty() || text.back() != u';' || !Balanced(text)) return false;
-    currentReader_ = file;
+    CopyStatement(*file, start, stop);
+    return true;
+}
+
+// Where the include statement whose member name starts at column `at` of
+// `line` begins: `EXEC SQL INCLUDE` and `++INCLUDE` are recorded from the
+// name on; -1 when the words in front are none of those.
+static int IncludeWordsStart(std::u16string_view line, int at) {
+    std::u16string words;
+    for (const char16_t ch : line.substr(0, std::size_t(at)))
+        if (ch != u' ' && ch != u'\t') words.push_back(ToUpper(ch));
+    if (words != u"EXECSQLINCLUDE" && words != u"++INCLUDE") return -1;
+    return int(line.find_first_not_of(u" \t"));
+}
+
+// An include statement kept (`%INCLUDE`, `EXEC SQL INCLUDE`, `++INCLUDE`)
+// goes out as the source wrote it.
+bool SmartOutText::CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop) {
+    if (NeedBufferizeCommand()) return false;
+    InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
+    if (!file || WrittenBefore(start)) return false;
+    FileCoordinate from = start;
+    if (!file->GetText({start, stop, true, true}).starts_with(u'%')) {
+        const FileCoordinate lineStart(start.File(), start.Line(), 0);
+        const int words = IncludeWordsStart(file->GetText({lineStart, start, true, false}), start.Column());
+        if (words < 0) return false;
+        from = FileCoordinate(start.File(), start.Line(), words);
+    }
+    CopyStatement(*file, from, stop);
+    return true;
+}
+
+void SmartOutText::CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop) {
+    currentReader_ = &file;
     OutSourceCommentBefore(start);
     if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();
     OutSourceText({start, stop, true, true}, true);
     pendingLevel_ = 0;
-    for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && !(stop < comment->stop);
-         comment = file->CurrentComment())
-        file->NextComment();
-    return true;
+    for (FileLayout::COMMENT* comment = file.CurrentComment(); comment && !(stop < comment->stop);
+         comment = file.CurrentComment())
+        file.NextComment();
 }
 
 // A part of a statement nobody touched goes out like one token from the

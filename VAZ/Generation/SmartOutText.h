@@ -17,6 +17,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     void OutString(const String& text) override;
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
+    // An include statement (`%INCLUDE`, `EXEC SQL INCLUDE`, `++INCLUDE`)
+    // copied as it stands; false when it was written already or is none.
+    bool CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop);
 
     // Copies a stretch of source text; with `keepLines` its source line
     // breaks (up to three blank lines' worth) come along.
@@ -79,6 +83,7 @@ public:
     const std::string& FilePath() const { return out_.PathName(); }
 
 private:
+    void CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop);
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
     bool CopyTrailingBlankLines();
@@ -121,8 +126,10 @@ private:
     int InputRight(int line) const;
     void OutTextAfterRMargin(int line);
     // The margin area of the source line the last copy ended on, while the
-    // output is still on the line that copy ended.
-    void CarryMarginArea();
+    // output is still on the line that copy ended; else that of the source
+    // line new text on the output line was placed at, when `next` (the
+    // source line the output goes on with) lies below it.
+    void CarryMarginArea(int next = INT_MAX);
     void CopyListingTail();
     std::u16string_view SourceSpelling(const FileCoordinate& start, std::u16string_view text);
     // Source line breaks before `start` not yet made; false when none.
@@ -163,6 +170,7 @@ private:
     char16_t lastChar_ = u' ';
     bool wrapped_ = false;
     int lastSourceLine_ = -1;
+    FileCoordinate lastArea_ = FileCoordinate::None();  // the source line whose margin area was written last
     SourceTextRange lastRange_;
     int lastOutLine_ = -1;
     // Hands the output to the file in its source's encoding.

@@ -26,7 +26,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class GenWriter { Layout, Macro, Plain, MultiFile, KeepIncludes };
@@ -90,8 +92,15 @@ protected:
         const bool expanded = PreprocessorStatements(outputText) < PreprocessorStatements(sourceText);
         if (KeepsLayout(writer) && ListingStatements(outputText) < ListingStatements(sourceText))
             differences.push_back("a listing statement lost");
+        if (KeepsLayout(writer)) {
+            if (const std::string lost = LostLineEdge(sourceText, outputText); !lost.empty())
+                differences.push_back("lost: " + lost);
+        }
+        // Only the layout-keeping writer writes members in place; the others
+        // keep every %INCLUDE as written.
         if (expanded && MayExpand(writer)) differences.push_back(kExpanded);
-        else if (KeepsLayout(writer) && (!MayExpand(writer) || !Includes(sourceText)) && outputText != sourceText)
+        else if (KeepsLayout(writer) && (writer != GenWriter::Layout || !Includes(sourceText)) &&
+                 outputText != sourceText)
             differences.push_back("not the source byte for byte: " + FirstDifference(sourceText, outputText));
         if (!Write(first, writer, second)) return {"the output written again wrote nothing"};
         const std::map<std::string, std::string> once = FolderTexts(Folder(writer, 1));
@@ -175,6 +184,35 @@ private:
     static int ListingStatements(const std::string& text) {
         static const std::regex kListing("%\\s*(PAGE|SKIP|PRINT|NOPRINT)\\b", std::regex::icase);
         return int(std::distance(std::sregex_iterator(text.begin(), text.end(), kListing), std::sregex_iterator()));
+    }
+
+    // The edges of lines a writer that keeps the layout copies as they
+    // stand, also where it writes a member in place: a sequence area
+    // (digits in columns 73 to 80) and a carriage-control character in
+    // column 1 in front of a blank. Names the first edge of the source the
+    // output holds fewer times than the source; empty when none. The
+    // %INCLUDE lines a member replaces are left out.
+    static std::string LostLineEdge(const std::string& source, const std::string& output) {
+        const auto edges = [](const std::string& text, bool skipIncludes) {
+            static const std::regex kInclude("%\\s*INCLUDE", std::regex::icase);
+            std::map<std::string, int> found;
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                if (skipIncludes && std::regex_search(line, kInclude)) continue;
+                if (line.size() == 80 && line.find_first_not_of("0123456789", 72) == std::string::npos)
+                    ++found["sequence area " + line.substr(72)];
+                if (line.size() > 1 && std::string_view("01-+").find(line[0]) != std::string_view::npos &&
+                    line[1] == ' ')
+                    ++found[std::string("carriage control '") + line[0] + "'"];
+            }
+            return found;
+        };
+        const std::map<std::string, int> kept = edges(output, false);
+        for (const auto& [edge, count] : edges(source, true)) {
+            const auto it = kept.find(edge);
+            if (it == kept.end() || it->second < count) return edge;
+        }
+        return {};
     }
 
     struct Reading {

@@ -38,6 +38,9 @@ inline const std::vector<DocumentedExpansion> kDocumentedExpansions = {
     {"tests/fixtures/host/verify/layout/sub/x.pli", "its member"},
     {"shape INCLUDEGAP", "the member MEM"},
     {"shape INCLUDELINE", "the member MEM"},
+    {"shape INCLUDEAROUND", "the member MEM"},
+    {"shape INCLUDEBEHIND", "the member MEM"},
+    {"shape INCLUDESEQ", "the member MEM"},
 };
 
 // KNOWN DIFFERENCES: faults of the writers not mended yet, one entry per

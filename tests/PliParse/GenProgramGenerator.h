@@ -10,9 +10,11 @@
 // PROCEDURE (a comment in front at times), string constants wider than a
 // line of the usual margins, %SKIP and a %PAGE after the last statement,
 // factored declarations, implicit calls of parenthesised entries, a comment
-// before a DO's ";", margins narrower than 2 to 72 with text past them and
-// listing control on the line of an %INCLUDE, in front of it and behind,
-// an %INCLUDE inside a %DO loop or a %IF, and groups nested deeper than the
+// before a DO's ";", margins narrower than 2 to 72 with text past them,
+// MARGINS with a carriage-control column (to column 72 and past it),
+// %INCLUDE statements in lower case, with blanks and parentheses, listing
+// control on their line, in front and behind, and on the lines around, an
+// %INCLUDE inside a %DO loop or a %IF, and groups nested deeper than the
 // plain writer indents.
 #include "support/SplitMix.h"
 
@@ -34,7 +36,7 @@ public:
 
     Program Make() {
         Program program;
-        layout_ = Layout(Pick(6));
+        layout_ = Layout(Pick(8));
         program.leftMargin = layout_.settingLeft;
         program.rightMargin = layout_.settingRight;
         lines_.clear();
@@ -98,6 +100,13 @@ private:
                 break;
             case 4:  // narrow margins given by the program, text past the right one
                 layout.left = 10, layout.right = 60, layout.sequence = true, layout.process = "*PROCESS MARGINS(10,60);";
+                break;
+            case 5:  // carriage control in column 1 and text to column 100
+                layout.left = 3, layout.right = 100, layout.control = true, layout.process = "*PROCESS MARGINS(3,100,1);";
+                break;
+            case 6:  // carriage control in column 1, the usual right margin and a sequence area
+                layout.left = 3, layout.sequence = true, layout.control = true,
+                layout.process = "*PROCESS MARGINS(3,72,1);";
                 break;
             default:  // wide margins by setting, from column 1
                 layout.left = layout.settingLeft = 1, layout.right = layout.settingRight = 200;
@@ -175,11 +184,31 @@ private:
     }
 
     // An %INCLUDE with listing control in front of it or behind it on its
-    // line; the member's text, inside the program's margins.
+    // line, on the lines around it or behind the statement before it, in
+    // lower case, with blanks and with parentheses; the member's text,
+    // inside the program's margins.
     std::string IncludeLine() {
-        const char* const lines[] = {"%PAGE; %INCLUDE MEM;", "%INCLUDE MEM; %SKIP(2);", "%SKIP; %INCLUDE MEM; %PAGE;"};
-        Add(OneOf(lines));
-        return std::string(std::size_t(std::max(layout_.left, 2)), ' ') + "DCL MV FIXED BIN(31) INIT(0);\n";
+        struct Shape {
+            const char* before;  // a line in front, if any
+            const char* include;
+            const char* after;  // a line behind, if any
+        };
+        static const Shape shapes[] = {
+            {nullptr, "%PAGE; %INCLUDE MEM;", nullptr},
+            {nullptr, "%INCLUDE MEM; %SKIP(2);", nullptr},
+            {nullptr, "%SKIP; %INCLUDE MEM; %PAGE;", nullptr},
+            {"%PAGE;", "%include mem;", "%SKIP;"},
+            {"N = 1;%PAGE;", "% include (MEM) ;", nullptr},
+            {"%NOPRINT;", "%INCLUDE (MEM);", "%PRINT;"},
+        };
+        const Shape& shape = shapes[Pick(int(std::size(shapes)))];
+        if (shape.before) Add(shape.before);
+        Add(shape.include);
+        if (shape.after) Add(shape.after);
+        // The member is read with the usual margins: it has a sequence area
+        // where the program's stands past column 72.
+        const std::string member = std::string(std::size_t(std::max(layout_.left, 2)), ' ') + "DCL MV FIXED BIN(31) INIT(0);";
+        return (layout_.right == 72 ? Numbered(member) : member) + "\n";
     }
 
     // An %INCLUDE the preprocessor runs in a %DO loop or under a %IF: the

@@ -343,7 +343,7 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
          {{"include/SQLCA.pli", "out/SQLCA.pli"},
           {"include/ORDTAB.pli", "out/ORDTAB.pli"},
           {"include/ORDMAP.pli", "out/ORDMAP.pli"}},
-         {18, 19, 20, 21}},
+         {}},
     };
     std::string components;
     for (const Case& c : cases) {
@@ -355,15 +355,22 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
 
         components += std::string("//SOURCE:VAZ,") + c.main + "\n";
         const std::vector<std::string> main = Lines(std::string("out/") + c.main);
+        const std::vector<std::string> source = Lines(c.main);
         for (const auto& [original, output] : c.includes) {
             EXPECT_EQ(Lines(output), Lines(original)) << output;
+            // The include statement comes back as the source wrote it
+            // (`EXEC SQL INCLUDE SQLCA;`, `++INCLUDE ORDMAP`).
             const std::string name = std::filesystem::path(output).stem().string();
-            EXPECT_NE(std::find(main.begin(), main.end(), "    %INCLUDE " + name + ";"), main.end()) << name;
+            const auto written = std::find_if(source.begin(), source.end(), [&](const std::string& line) {
+                return line.find("INCLUDE") != std::string::npos && line.find(name) != std::string::npos;
+            });
+            ASSERT_NE(written, source.end()) << name;
+            EXPECT_NE(std::find(main.begin(), main.end(), *written), main.end()) << name;
             components += "//SOURCE:PLIINCLUDE," + std::filesystem::path(output).filename().string() + "\n";
         }
-        // Main-file lines are those of the source but for the include
-        // statements and the preprocessor's own statements and replacements.
-        for (const std::string& fault : UnexplainedHunks(Lines(c.main), main, c.differing)) ADD_FAILURE() << fault;
+        // Main-file lines are those of the source but for the preprocessor's
+        // own statements and replacements.
+        for (const std::string& fault : UnexplainedHunks(source, main, c.differing)) ADD_FAILURE() << fault;
     }
     EXPECT_EQ(ReadFile(project_ / "out" / "bre.cmp"), components);
 }

@@ -112,8 +112,9 @@ TEST_F(RegenerateShapes, MultiFileMembersHaveStableNamesTheOutputFinds) {
     ASSERT_EQ(with({"regenerate", "--multi-file", "P.pli", "out/P.pli"}).code, 0);
     const std::string header = " /* mem.incl.pl1 */\n /*Regenerated from the program model.*/\n";
     EXPECT_EQ(ReadAll(project / "out" / "mem.incl.pl1"), header + member);
+    // The %INCLUDE names the member as the source wrote it.
     const std::string program = ReadAll(project / "out" / "P.pli");
-    EXPECT_NE(program.find("%INCLUDE mem;"), std::string::npos) << program;
+    EXPECT_EQ(program, " /* P.pli */\n /*Regenerated from the program model.*/\n P: PROC;\n %include mem;\n  M = 1;\n END P;\n");
     EXPECT_EQ(ReadAll(project / "out" / "bre.cmp"), "//SOURCE:VAZ,P.pli\n//SOURCE:PLIINCLUDE,mem.incl.pl1\n");
 
     const host_test::HostRun reread = with({"parse", "out/P.pli"});
@@ -200,12 +201,49 @@ TEST_F(RegenerateShapes, SteeredMembersAreWrittenAsPreprocessedKeepingIncludes) 
     EXPECT_NE(ReadAll(project / "out" / "PL.pli").find("%INCLUDE M;"), std::string::npos);
 }
 
+// A source line with a sequence area in columns 73 to 80.
+std::string Numbered(const std::string& text, const std::string& number) {
+    return text + std::string(72 - text.size(), ' ') + number + "\n";
+}
+
+// A rules run writes the lines it changed with their sequence areas (the
+// renamed procedure's header and END) and copies every other line as it
+// stands: a condition prefix followed by a comment and a label came back
+// with the comment on a line of its own in front, and the renamed END
+// without its number.
+TEST_F(RegenerateShapes, ASpecializedProgramKeepsItsLinesAndTheirSequenceAreas) {
+    const std::vector<std::string> lines = {" SP: PROC OPTIONS(MAIN);", "   DCL (A, B) FIXED BIN(31) INIT(0);",
+                                            "   A = 1; B = 2;",           " (SUBSCRIPTRANGE): /* c */ Q: PROC;",
+                                            "   A = 2;",                  " END Q;",
+                                            " END SP;"};
+    std::string source;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        source += Numbered(lines[k], "00000" + std::to_string(k + 1) + "00");
+    WriteFile(project / "SP.pli", source);
+    WriteFile(project / "none.xml", "<slice><definition><points></points></definition></slice>\n");
+    const std::string workspace = (project / "ws.db").string();
+    ASSERT_EQ(Host({"verify", "--jobs", "1", "--workspace", workspace, "SP.pli"}).code, 0);
+    const host_test::HostRun run = Host({"--set", "PLIRules.OutPath=out/", "--set", "PLIRules.SliceName=S", "rules",
+                                         "specialize", "--workspace", workspace, "--description", "none.xml", "SP.pli"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const std::string out = ReadAll(project / "out" / "SP_S.pli");
+    for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+        const std::size_t from = source.find(lines[k]);
+        const std::string line = source.substr(from, source.find('\n', from) + 1 - from);
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+    EXPECT_NE(out.find(Numbered(" SP_S: PROC OPTIONS(MAIN);", "00000100")), std::string::npos) << out;
+    EXPECT_NE(out.find(Numbered(" END SP_S;", "00000700")), std::string::npos) << out;
+}
+
 // A member written in place keeps the listing statements on the line before
 // its %INCLUDE and on its line, in front of it (on a line of their own, with
 // the line's sequence area) and behind it (at their columns), also where the
 // include-keeping writer writes a steered member in place.
 TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) {
     WriteFile(project / "M2.pli", "   DCL Y FIXED BIN(31);\n");
+    // A member whose last line has a sequence area.
+    WriteFile(project / "M3.pli", Numbered("   DCL Y FIXED BIN(31);", "00000010"));
     const std::string seq = std::string(50, ' ') + "00000030\n";
     const struct {
         const char* writer;  // "layout" or "keepinc"
@@ -218,6 +256,11 @@ TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) 
         {"layout", "   %SKIP; %INCLUDE M2; %PAGE;\n", "   %SKIP;\n   DCL Y FIXED BIN(31);\n                       %PAGE;\n"},
         {"layout", "   %PAGE; %INCLUDE M2;" + seq, "   %PAGE;             " + seq + "   DCL Y FIXED BIN(31);\n"},
         {"layout", "   X = 0; %PAGE; %INCLUDE M2;\n", "   X = 0; %PAGE;\n   DCL Y FIXED BIN(31);\n"},
+        // The line before the %INCLUDE keeps the listing statement behind
+        // its statement and its sequence area; the member's last line its own.
+        {"layout", Numbered("   X = 0;%PAGE;", "00000030") + "   %INCLUDE M2;\n",
+         Numbered("   X = 0;%PAGE;", "00000030") + "   DCL Y FIXED BIN(31);\n"},
+        {"layout", "   %INCLUDE M3;\n   X = 0;\n", Numbered("   DCL Y FIXED BIN(31);", "00000010") + "   X = 0;\n"},
         {"keepinc", "   %DCL V CHAR;\n   %V = 'W';\n   %PAGE; %INCLUDE M2; %SKIP;\n",
          "   DCL Y FIXED BIN(31);\n"},
     };
@@ -236,6 +279,37 @@ TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) 
         }
         EXPECT_EQ(out, " /* OUT.pli */\n /*Regenerated from the program model.*/\n PG: PROC OPTIONS(MAIN);\n"
                        "   DCL X FIXED BIN(31);\n" + c.written + "   X = 1;\n END PG;\n");
+    }
+}
+
+// Under margins with a carriage-control column (`MARGINS(m,n,c)`, whose
+// third number the writers did not read) a line wider than column 72 in
+// front of a member written in place had its text past column 72 written a
+// second time, as its margin area: the output did not parse. The
+// multi-file writer gives the program back.
+TEST_F(RegenerateShapes, AWideLineUnderMarginsWithAControlColumnIsWrittenOnce) {
+    const std::string front = "*PROCESS MARGINS(3,100,1);\n0  IW: PROC OPTIONS(MAIN);\n   DCL LS CHAR(90) STATIC INIT\n"
+                              "     ('NO.|   NAME              |  SIGNATURE             |  ACCEPT PENALTY  |');\n";
+    const std::string back = "   M = 1;\n-  END IW;\n";
+    WriteFile(project / "MEM.pli", "   DCL M FIXED BIN(31);\n");
+    WriteFile(project / "IW.pli", front + "   %SKIP; %INCLUDE MEM;\n" + back);
+    fs::create_directories(project / "out");
+    for (const std::string writer : {"layout", "multi"}) {
+        SCOPED_TRACE(writer);
+        std::vector<std::string> args = {"--set", "IncludeDirectories=.", "regenerate"};
+        if (writer == "multi") args.push_back("--multi-file");
+        args.insert(args.end(), {"IW.pli", "out/IW.pli"});
+        ASSERT_EQ(Host(args).code, 0);
+        const std::string out = ReadAll(project / "out" / "IW.pli");
+        const std::string header = " /* IW.pli */\n /*Regenerated from the program model.*/\n";
+        EXPECT_EQ(out, header + front +
+                           (writer == "layout" ? "   %SKIP;\n   DCL M FIXED BIN(31);\n" : "   %SKIP; %INCLUDE MEM;\n") +
+                           back);
+        // (The member the multi-file writer writes has its header at column
+        // 2, outside these margins: a fault of its own.)
+        if (writer != "layout") continue;
+        const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "out/IW.pli"});
+        EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
     }
 }
 

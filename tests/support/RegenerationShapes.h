@@ -368,6 +368,45 @@ const Shape kEndings[] = {
     // Listing statements on the %INCLUDE's line, in front of it and behind.
     {"INCLUDELINE", " P4: PROC OPTIONS(MAIN);\n   %PAGE; %INCLUDE MEM; %SKIP(2);\n   M = 1;\n END P4;\n",
      "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n"},
+    // Listing statements on the lines around an %INCLUDE and behind the
+    // statement before it on its line; the %INCLUDE written in lower case,
+    // with blanks and with parentheses, as the kept writers copy it.
+    {"INCLUDEAROUND",
+     " P5: PROC OPTIONS(MAIN);\n   %PAGE;\n   %include mem;\n   %SKIP;\n   M = 1;\n END P5;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n"},
+    {"INCLUDEBEHIND", " P6: PROC OPTIONS(MAIN);\n   CALL Q;%PAGE;\n   % include  MEM ;\n   M = 1;\n END P6;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n DCL Q ENTRY;\n"},
+    // Sequence numbers on every line, the %INCLUDE's and the member's too.
+    {"INCLUDESEQ",
+     " P7: PROC OPTIONS(MAIN);                                                00000100\n"
+     "   M = 0;                                                               00000200\n"
+     "   %INCLUDE (MEM);                                                      00000300\n"
+     "   M = 1;                                                               00000400\n"
+     " END P7;                                                                00000500\n",
+     "IncludeDirectories=.",
+     "  DCL M FIXED BIN(31);                                                  00000010\n"},
+    // The null preprocessor statement on a line of its own between two
+    // comments in front of the first statement.
+    {"NULLSTATEMENT", "/* one\n   two */\n%;\n/* three */\nNS: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\nEND NS;\n",
+     "Leftinmargin=1"},
+    // Carriage control in column 1 and text to column 100, the area past it
+    // and a line whose text runs past column 72.
+    {"CARRIAGEWIDE",
+     "*PROCESS MARGINS(3,100,1);\n"
+     "1 CW: PROC OPTIONS(MAIN);\n"
+     "   DCL (A, B) FIXED BIN(31);\n"
+     "-  A = 1; B = 2; A = B + 1; B = A + 2; A = B + 3; B = A + 4; A = B + 5; B = A + 6; A = B;\n"
+     "+  B = 7;                                                                                           ABCDEFGH\n"
+     "  END CW;\n",
+     nullptr},
+    {"CARRIAGE72",
+     "*PROCESS MARGINS(3,72,1);\n"
+     "1 C7: PROC OPTIONS(MAIN);\n"
+     "   DCL (A, B) FIXED BIN(31);\n"
+     "-  A = 1;                                                               00000300\n"
+     "+  B = 2;\n"
+     "0 END C7;\n",
+     nullptr},
 };
 
 }  // namespace regeneration_shapes
