@@ -30,6 +30,7 @@ constexpr int msgArgumentIsGlobal = 19317;
 constexpr int msgArgumentMayMove = 19318;
 constexpr int msgGlobalNameTaken = 19319;
 constexpr int msgGlobalNamedLikeAMember = 19320;
+constexpr int msgCallsItsContainer = 19321;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -96,6 +97,17 @@ void CollectEntryValues(CNode* node, CpliProcedure* procedure, std::vector<CpliP
     for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectEntryValues(son->Get(), procedure, found);
 }
 
+// Whether the procedure, or one nested in it, declares the entry itself:
+// that declaration goes into the slice with it, a copy would declare the
+// name twice in its block (5073).
+bool DeclaredWithin(CpliProcedure* procedure, CpliControlDeclare* entry) {
+    const String text(entry->Repr);
+    const HashedName name(text.view());
+    for (CpliProcedure* inner : GetProcedures())
+        if (Encloses(procedure, inner) && FindDeclareInBlock(inner, name) == entry) return true;
+    return false;
+}
+
 void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) {
     if (!deps.procedures.Add(procedure)) return;
     std::vector<CpliProcedure*> named;
@@ -108,7 +120,7 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
         CpliProcedure* callee = implementation ? implementation->GetProcedure() : nullptr;
         if (callee && GetParentProcedure(callee) && !Encloses(procedure, callee))
             CollectProcedureDependencies(callee, deps);
-        else if (!implementation)
+        else if (!implementation && !DeclaredWithin(procedure, entry))
             deps.externals.Add(entry);
     }
     // What a global's declaration refers to is followed from its outermost
@@ -576,6 +588,20 @@ CpliControlDeclare* LabelOutside(const Dependencies& deps) {
     return use.outside;
 }
 
+// An entry of the outermost procedure around the slice that the procedures
+// taken into it call (a secondary ENTRY of the container): the slice is a
+// program of its own, and the complement, which holds that entry, renames
+// what it defines. Null when they call none.
+CpliControlDeclare* ContainerEntryCalled(CpliProcedure* procedure, const Dependencies& deps) {
+    for (CpliProcedure* dependent : deps.procedures.items)
+        for (CpliDeclare* called : CalledEntries(dependent)) {
+            CpliControlDeclare* entry = EntryDeclaration(called);
+            CpliProcedure* callee = ImplementingProcedure(entry);
+            if (callee && !GetParentProcedure(callee) && Encloses(callee, procedure)) return entry;
+        }
+    return nullptr;
+}
+
 // The enclosing procedure of `procedure` that it depends on, when that one is
 // not the outermost.
 CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependencies& deps) {
@@ -877,6 +903,11 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     CollectBuiltins(deps);
     if (IntermediateDependency(procedure, deps)) {
         ErrorTable->Error(procedure, msgDependsOnIntermediate, SliceContext::GetProcedureName(procedure));
+        return false;
+    }
+    if (CpliControlDeclare* entry = ContainerEntryCalled(procedure, deps)) {
+        ErrorTable->Error(procedure, msgCallsItsContainer, SliceContext::GetProcedureName(procedure),
+                          String(entry->Repr));
         return false;
     }
     if (CpliControlDeclare* label = LabelOutside(deps)) {

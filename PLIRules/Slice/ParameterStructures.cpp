@@ -144,7 +144,9 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
         }
         // What the declarations left refer to (a BASED template's locator,
         // a bound) names the member too: by name it could be another
-        // structure's member of the same name.
+        // structure's member of the same name. Not in an include member's
+        // text, which is written as its %INCLUDE.
+        if (statement->NodeStart().File() != 0) return;
         for (NodeRef* slot = statement->GetVariables()->First(); slot; slot = slot->Next())
             if (slot->Get()) RewriteParameterReferences(slot, moved);
         return;

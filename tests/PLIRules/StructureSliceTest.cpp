@@ -177,6 +177,16 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nDCL B FIXED BIN(31) BASED;\nDCL Q POINTER;\n"
          "Q = ADDR(N);\nCALL P(Q->B);\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
          9, 2, {19318}, true},
+        // The slice is a program of its own: the container's entry is the complement's.
+        {"a call of a secondary entry of the container",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nRETURN;\nE: ENTRY;\nN = 2;\nRETURN;\n"
+         "P: PROC;\nN = 1;\nCALL E;\nEND P;\nEND M;",
+         9, 2, {19321}, false},
+        // Its own declaration goes with it: a copy would declare the name twice.
+        {"an external entry the procedure declares itself",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nDCL X ENTRY(FIXED BIN(31)) EXTERNAL;\n"
+         "N = 1;\nCALL X(N);\nEND P;\nEND M;",
+         6, 2, {}, true},
         // The BASED template's locator would name the procedure's own Q.
         {"a global named like a declaration of the procedure",
          "M: PROC OPTIONS(MAIN);\nDCL Q POINTER;\nDCL B FIXED BIN(31) BASED(Q);\nCALL P(Q);\nP: PROC(Q);\n"

@@ -38,6 +38,7 @@ set(no_sound_form
   "19315: the entry is passed as a value while the slice gives it parameters"
   "19316: a procedure of the slice SIGNALs a condition whose ON-unit uses a global it gets in a copy"
   "19319: the procedure declares the name of a global it uses, which the slice declares beside it"
+  "19321: a procedure of the slice calls an entry of the outermost procedure around it"
 )
 set(no_sound_numbers)
 foreach(row ${no_sound_form})
