@@ -36,9 +36,9 @@ void ShowInWindow(QWidget* owner, const QString& page) {
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(text);
     layout->addWidget(buttons);
-    // A page of text wants room: about 70 characters wide, half the screen high.
+    // A page of text wants room: about 80 characters wide, half the screen high.
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    const int width = text->fontMetrics().averageCharWidth() * 80;
+    const int width = text->fontMetrics().horizontalAdvance(QString(80, QLatin1Char('n')));
     const int height = screen ? screen->availableGeometry().height() / 2 : 480;
     window->resize(width, height);
     window->show();

@@ -181,7 +181,8 @@ void OptionsDialog::FitToPages(QSplitter& splitter, int spacing) {
         captions = std::max(captions, depth * pages_->indentation() + pages_->fontMetrics().horizontalAdvance((*it)->text(0)));
     }
     const int listWidth = std::max(designed.width() * kPageListPercent / 100, captions + frame);
-    const int pageWidth = fontMetrics().averageCharWidth() * kCaptionCharacters;
+    // A line of lower-case letters: the font's own average width is unreliable (some fonts give half).
+    const int pageWidth = fontMetrics().horizontalAdvance(QString(kCaptionCharacters, QLatin1Char('n')));
     int pageHeight = 0;
     for (int i = 0; i < stack_->count(); ++i) {
         auto* scroll = qobject_cast<QScrollArea*>(stack_->widget(i));
