@@ -92,6 +92,7 @@ void Expansion::RunExpansion(const QString& methodId, std::function<void()> done
             control->ZvtEdit().SetModified(true);
             control->bKeepModified = true;
             control->UpdateCommandStates();
+            control->ApplyColourOptions();  // the loaded text takes the user's colours and font again
             control->ResetSearch();
         }
         QFile::remove(output);

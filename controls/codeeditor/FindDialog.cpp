@@ -695,7 +695,7 @@ void FindDialog::ReplaceAll() {
             // matches again, and never end.
             if (!SearchThroughHost(true, false, false, region)) {
                 if (count > 0)
-                    ShowInformation(editor::Text(503, {QString::number(count)}), editor::Text(502));
+                    ShowInformation(count == 1 ? editor::Text(530) : editor::Text(503, {QString::number(count)}), editor::Text(502));
                 else
                     ShowInformation(editor::Text(501, {FindWhat()}), editor::Text(502));
                 AddHistories();

@@ -14,6 +14,7 @@
 #include "controls/decisioneditor/core/TargetNames.h"
 #include "dialogs/DialogService.h"
 #include "guikit/ActivityLogView.h"
+#include "guikit/HelpPage.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/OptionsDialog.h"
 #include "repository/Repository.h"
@@ -22,7 +23,7 @@
 #include "workspace/Options.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,6 +32,8 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <set>
 
 namespace decisioneditor {
 namespace {
@@ -94,8 +97,8 @@ void DecisionWindow::ConnectCommands() {
         if (OptionsDocument* options = frontEnd_.UserOptions()) ShowOptionsDialog(*options, 147);
     });
     const auto help = [this] {
-        const QString page = Q(frontEnd_.GetZivoName(FrontEnd::kDataFolder)) + QStringLiteral("/help/index.html");
-        if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page))) Message(DeText(544), 1);
+        const QString data = Q(frontEnd_.GetZivoName(FrontEnd::kDataFolder));
+        if (!ShowHelpPage(this, data)) Message(DeText(544) + QLatin1Char('\n') + QDir::toNativeSeparators(HelpPagePath(data)), 1);
     };
     on("mnuHelpTopics", help);
     on("mnuHelpWindow", help);
@@ -140,7 +143,7 @@ void DecisionWindow::ConnectCommands() {
     });
     connect(progress_, &ProgressBand::busyStarted, this, [this] { SetBusy(true); });
     connect(progress_, &ProgressBand::busyEnded, this, [this] { SetBusy(false); });
-    connect(logView_, &ActivityLogView::showErrors, this, [this](const QString& id) { ShowErrors(id, 1); });
+    connect(logView_, &ActivityLogView::showErrors, this, &DecisionWindow::ShowErrors);
     for (QWidget* widget : {static_cast<QWidget*>(lvDecisions_), static_cast<QWidget*>(lvObjects_),
                             static_cast<QWidget*>(cwSource_), static_cast<QWidget*>(logView_)}) {
         widget->installEventFilter(this);
@@ -376,12 +379,29 @@ void DecisionWindow::RunAutoResolve(int scope) {
     if (!session_) return;
     SyncSelectionToRows();
     BandCaption(QStringLiteral("Progress"))->setText(DeText(531));
+    std::set<std::string> resolvedBefore;
+    for (const decisions::DecisionRow& row : session_->Decisions().Rows())
+        if (!row.targetId.empty()) resolvedBefore.insert(row.decisionId);
     std::string error;
     const bool ran = session_->RunAutoResolve(static_cast<decisions::AutoResolveScope>(scope), error);
     BandCaption(QStringLiteral("Progress"))->clear();
     if (!ran) log_->Add(S(ToolName()), 2, {}, error, {});
     session_->currentTargetType.clear();
-    if (!ReloadDecisions()) ReloadFailed();
+    if (!ReloadDecisions()) {
+        ReloadFailed();
+        return;
+    }
+    if (!ran) return;
+    // What the run resolved: each decision with its target, then the count.
+    const std::string title = S(DeText(531).remove(QLatin1Char(':')));
+    int resolved = 0;
+    for (const decisions::DecisionRow& row : session_->Decisions().Rows()) {
+        if (row.targetId.empty() || !resolvedBefore.insert(row.decisionId).second) continue;
+        log_->Add(title, 0, row.decisionId,
+                  S(DeText(546, {Q(row.variableName), Q(row.sourceName), Q(row.targetText)})), {});
+        ++resolved;
+    }
+    log_->Add(title, 0, {}, S(DeText(547, {QString::number(resolved)})), {});
 }
 
 void DecisionWindow::DeleteOrphanDecisions() {
@@ -421,7 +441,11 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
     for (int i = 0; i < lvDecisions_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvDecisions_->topLevelItem(i);
         if (item->data(0, kTagRole).toString().compare(objectId, Qt::CaseInsensitive) != 0) continue;
-        const std::string cwid = objects.Attribute(S(item->data(2, kTagRole).toString()), "CWID").value_or(std::string());
+        // Of a program two sources define, only the decisions found in this one.
+        const std::string decisionId = S(item->data(2, kTagRole).toString());
+        const auto own = DecisionSourceOf(frontEnd_, records, decisionId, id);
+        if (!own || own->id != source->id) continue;
+        const std::string cwid = objects.Attribute(decisionId, "CWID").value_or(std::string());
         if (cwid.find(':') != std::string::npos) break;
         const auto element = elements.ElementOf(cwid);
         // The error file counts lines and columns from 1, the cross-reference records from 0.

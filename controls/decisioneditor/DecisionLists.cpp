@@ -391,7 +391,7 @@ void DecisionWindow::ShowSourceOf(const decisions::DecisionRow* row) {
     }
     if (!splitter_->PaneVisible(QStringLiteral("Source"))) return;
     ObjectModel& objects = session_->Objects();
-    const auto source = SourceOf(frontEnd_, row->sourceId);
+    const auto source = DecisionSourceOf(frontEnd_, Records(), row->decisionId, row->sourceId);
     if (!source) {
         ClearSourcePane();
         return;

@@ -91,6 +91,8 @@ DecisionWindow::DecisionWindow(FrontEnd& frontEnd, const QString& actionId, QWid
     ClearSourcePane();
     ArrangePanes();
     CurrentWindow() = this;
+    // The workspace closes only after this window, by its own close.
+    frontEnd_.AddWorkspaceWindow(this, [this] { return CloseForWorkspace(); });
 }
 
 // The designed size is small for the lists' columns: the window takes most
@@ -112,7 +114,7 @@ void DecisionWindow::PlaceOnScreen(QWidget* owner) {
 }
 
 DecisionWindow::~DecisionWindow() {
-    if (!unloaded_) Unload();
+    if (!unloaded_) Unload();  // leaves the front end's workspace windows too
     if (CurrentWindow() == this) CurrentWindow() = nullptr;
 }
 
@@ -131,9 +133,21 @@ QLabel* DecisionWindow::BandCaption(const QString& band) const {
     return found == bandCaptions_.end() ? nullptr : found->second;
 }
 
+QString DecisionWindow::SourceBar() const { return cwWorkspace_->text(); }
+
 void DecisionWindow::CloseFromCode() {
     closing_ = true;
     close();
+}
+
+// The workspace is going: the user's close, with its question in front of
+// the user; refused while a command of the editor runs or the user cancels.
+bool DecisionWindow::CloseForWorkspace() {
+    if (unloaded_) return true;
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    return close();
 }
 
 bool DecisionWindow::LoadCancelled() const { return session_ && session_->loadCancelled; }
@@ -304,12 +318,16 @@ void DecisionWindow::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     if (CurrentWindow() == this) CurrentWindow() = nullptr;  // closing: the next start makes a new window
+    frontEnd_.RemoveWorkspaceWindow(this);
     history_.reset();
     if (!isMinimized())
         WriteSetting(QLatin1String(kSettingsSection), QStringLiteral("DecisionSplitter"), KeepLayoutText(splitter_->LayoutText()));
     const QString target = TargetSetting(ToolButton(QStringLiteral("View"), QStringLiteral("Target"))->isChecked() ? 1 : 0);
     if (!target.isEmpty()) WriteSetting(QLatin1String(kSettingsSection), QStringLiteral("DecisionTargets"), target);
+    // Nothing of the workspace is kept past the close: it may close next.
     session_.reset();
+    records_.reset();
+    registration_.reset();
 }
 
 // ---- layout ----------------------------------------------------------------

@@ -85,6 +85,8 @@ public:
     QAction* ToolButton(const QString& band, const QString& key) const;
     QLabel* BandCaption(const QString& band) const;
     QPlainTextEdit* SourceView() const { return cwSource_; }
+    // The bar above the source that names the decision shown.
+    QString SourceBar() const;
     decisions::DecisionSession* Session() const { return session_.get(); }
     bool StartupInProgress() const { return startupInProgress_; }
     void SetStartupInProgress(bool running) { startupInProgress_ = running; }
@@ -93,6 +95,9 @@ public:
     const std::string& StartFailure() const { return startFailure_; }
     // Closes as the Close command does (not refused while busy or starting).
     void CloseFromCode();
+    // Closes as the user's close does, before its workspace closes: false
+    // when the window stays (the user cancelled its question, or it is busy).
+    bool CloseForWorkspace();
 
     // The user's commands, as the menus and buttons run them.
     void SelectDecision(int button = 1);       // the selection routine

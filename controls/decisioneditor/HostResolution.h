@@ -13,6 +13,7 @@
 #include <vector>
 
 class FrontEnd;
+class Repository;
 
 namespace decisioneditor {
 
@@ -20,6 +21,12 @@ namespace decisioneditor {
 // source, else the object its "SID" attribute names, else the source that
 // defines it (DefinesProgram); nullopt when none.
 ZVDECISIONEDITOR_API std::optional<ObjectRef> SourceOf(FrontEnd& frontEnd, const std::string& objectId);
+// The source a decision was found in: the legacy source whose records hold
+// it (two sources may define one program, each keeping its records apart),
+// else the source of its program `programId`; nullopt when none.
+ZVDECISIONEDITOR_API std::optional<ObjectRef> DecisionSourceOf(FrontEnd& frontEnd, const Repository* records,
+                                                               const std::string& decisionId,
+                                                               const std::string& programId);
 // The analysis host beside the running program.
 ZVDECISIONEDITOR_API QString DefaultHostPath();
 // Runs the method "ResolveDecision" on the programs and waits for it, the

@@ -222,10 +222,10 @@ void NewTargetDialog::CollectConstants() {
     std::set<std::string> sources;
     std::set<QString> held;
     for (const decisions::DecisionRow& row : session_.Decisions().Rows()) {
-        if (!row.selected || row.sourceId.empty() || !sources.insert(row.sourceId).second) continue;
-        // The legacy source that holds the object's cross-reference data.
-        const auto source = records_ ? SourceOf(frontEnd_, row.sourceId) : std::nullopt;
-        if (!source) continue;
+        if (!row.selected || row.sourceId.empty()) continue;
+        // The legacy source the decision was found in holds its cross-reference data.
+        const auto source = records_ ? DecisionSourceOf(frontEnd_, records_, row.decisionId, row.sourceId) : std::nullopt;
+        if (!source || !sources.insert(source->id).second) continue;
         for (const std::string& text : decisions::CrossReference::Read(*records_, source->id).Constants()) {
             const QString name = Q(decisions::LiteralName(text));
             if (name.isEmpty() || held.count(name) || !Available(name)) continue;

@@ -427,11 +427,15 @@ void DiagramCanvas::RenderDrawing(QPainter& painter, const QRectF& target) {
 // it selects that box alone, on empty ground it clears the selection, so
 // the menu's commands never reach boxes the user did not click. On a box of
 // the selection the whole selection stays. From the keyboard nothing changes.
+// The box is looked for under every item at the point: an edge lies above
+// the boxes, and a curved edge's shape covers the boxes it bends round.
 void DiagramCanvas::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) {
-        QGraphicsItem* item = itemAt(event->pos());
-        while (item && !dynamic_cast<BoxItem*>(item)) item = item->parentItem();
-        auto* box = static_cast<BoxItem*>(item);
+        BoxItem* box = nullptr;
+        for (QGraphicsItem* item : items(event->pos())) {
+            while (item && !dynamic_cast<BoxItem*>(item)) item = item->parentItem();
+            if ((box = static_cast<BoxItem*>(item))) break;
+        }
         if (!box) {
             if (HasSelection()) SelectItems({});
         } else {

@@ -28,7 +28,7 @@ void CommandLock::Hold(QAction& action) {
     if (Exempt(action) || seen_.contains(&action)) return;
     seen_.insert(&action);
     const std::size_t index = held_.size();
-    held_.push_back({&action, action.isEnabled(), false, {}});
+    held_.push_back({&action, action.isEnabled(), false, {}, {}});
     held_.back().watch = connect(&action, &QAction::enabledChanged, this, [this, index](bool enabled) {
         if (turningOff_ || index >= held_.size()) return;
         Held& held = held_[index];
@@ -36,6 +36,7 @@ void CommandLock::Hold(QAction& action) {
         held.wanted = enabled;
         if (enabled) TurnOff(held);
     });
+    held_.back().gone = connect(&action, &QObject::destroyed, this, [this, address = &action] { seen_.remove(address); });
     if (action.isVisible()) TurnOff(held_.back());
 }
 
@@ -109,6 +110,7 @@ void CommandLock::Unlock() {
     seen_.clear();
     for (Held& held : std::exchange(held_, {})) {
         disconnect(held.watch);
+        disconnect(held.gone);
         if (held.action && held.turnedOff) held.action->setEnabled(held.wanted);
     }
     for (const Disabled& d : std::exchange(disabled_, {})) {

@@ -48,7 +48,7 @@ private:
         QPointer<QAction> action;
         bool wanted = false;
         bool turnedOff = false;  // the lock set it off (to be given back)
-        QMetaObject::Connection watch;
+        QMetaObject::Connection watch, gone;
     };
     // A window the lock disabled, and the widget that had its focus.
     struct Disabled {
@@ -70,6 +70,9 @@ private:
     bool locked_ = false;
     bool turningOff_ = false;
     std::vector<Held> held_;
+    // The actions held, by address while they live: an action deleted
+    // during the run (a menu rebuilt as it opens) leaves it, so one made
+    // later at the same address is held as the new action it is.
     QSet<const QAction*> seen_;
     std::vector<Disabled> disabled_;
 };

@@ -25,6 +25,7 @@
 #include "frontend/desk/WindowServices.h"
 #include "guikit/ActivityLogView.h"
 #include "guikit/DesktopOpener.h"
+#include "guikit/HelpPage.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MenuText.h"
 #include "guikit/MethodsMenu.h"

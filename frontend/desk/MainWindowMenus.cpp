@@ -360,11 +360,13 @@ void MainWindow::Impl::BuildGlobalOptionPages() {
     }
 }
 
-// The help's contents page, shipped as HTML, in the user's browser.
+// The help's contents page, shipped as HTML: in the user's browser, else in
+// a window of the workbench; when it is missing, where it was looked for.
 void MainWindow::Impl::ShowHelpTopics() {
-    const QString page = QString::fromStdString(Front().GetZivoName(FrontEnd::kDataFolder)) + "/help/index.html";
-    if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
-        dialogs->Message(&window, QMessageBox::Information, kProductName, tr("No help is installed."),
+    const QString data = QString::fromStdString(Front().GetZivoName(FrontEnd::kDataFolder));
+    if (!ShowHelpPage(&window, data))
+        dialogs->Message(&window, QMessageBox::Information, kProductName,
+                         tr("No help is installed: %1 is missing.").arg(QDir::toNativeSeparators(HelpPagePath(data))),
                          {QStringLiteral("OK")});
 }
 

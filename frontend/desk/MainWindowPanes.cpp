@@ -229,10 +229,17 @@ void MainWindow::RefreshBrowsers() {
     RepositoryTree& tree = d_->Tree();
     const QStringList expanded = tree.ExpandedPaths();
     const QStringList current = tree.PathOf(tree.currentIndex());
+    const QStringList top = tree.PathOf(tree.indexAt(QPoint(0, 0)));
     d_->ResetTree(Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
     tree.RestoreExpanded(expanded);
-    if (QStandardItem* item = tree.FindPath(current))
+    // The view stays where the user had it (the new tree starts at its
+    // top), and the current object in it.
+    if (QStandardItem* item = tree.FindPath(top))
+        tree.scrollTo(item->index(), QAbstractItemView::PositionAtTop);
+    if (QStandardItem* item = tree.FindPath(current)) {
         tree.setCurrentIndex(item->index());
+        tree.scrollTo(item->index(), QAbstractItemView::EnsureVisible);
+    }
 }
 
 void MainWindow::BrowserControl(const QString& func) {

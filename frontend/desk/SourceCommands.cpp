@@ -167,7 +167,10 @@ void SourceCommands::ReloadSources() {
             QString answer = Plain(String(534));
             if (!toAll) {
                 const QString original = ShownOriginalSource(Text(repository->Attribute(id, "OriginalSource").value_or("")));
-                const QString text = String(645, {Text(type->caption), Text(object->name)}) + "\n" + String(646, {original});
+                // An object verify made names no original source: no empty brackets.
+                QString from = String(646, {original});
+                if (original.isEmpty()) from.replace(QStringLiteral(" ()"), QString());
+                const QString text = String(645, {Text(type->caption), Text(object->name)}) + "\n" + from;
                 answer = Ask(QMessageBox::Question, String(644), text, buttons);
                 if (answer == Plain(String(537))) {
                     toAll = true;

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QStyle>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -136,10 +138,6 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QS
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addWidget(buttons);
-    const PaneGeometry geometry(logicalDpiX());
-    resize(geometry.ToPixels(kDialogWidthTwips), geometry.ToPixels(kDialogHeightTwips));
-    const int listWidth = width() * kPageListPercent / 100;
-    splitter->setSizes({listWidth, width() - listWidth});
 
     pugi::xml_node top = root.isEmpty() ? document.Document().document_element()
                                         : document.Select(root.toStdString());
@@ -163,6 +161,45 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QS
             break;
         }
     if (first) pages_->setCurrentItem(first);
+    FitToPages(*splitter, layout->spacing());
+}
+
+// At the designed size (6120 x 5355 twips, about 400 x 360 pixels) the
+// captions broke over several lines and a page's last options lay below
+// its bottom. The page list takes its captions' width (at least its share
+// of the designed width); a page takes the width of a caption line of
+// kCaptionCharacters and the height its options need there.
+void OptionsDialog::FitToPages(QSplitter& splitter, int spacing) {
+    constexpr int kCaptionCharacters = 64;
+    const PaneGeometry geometry(logicalDpiX());
+    const QSize designed(geometry.ToPixels(kDialogWidthTwips), geometry.ToPixels(kDialogHeightTwips));
+    const int frame = 2 * pages_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int captions = 0;  // the widest caption with its indentation
+    for (QTreeWidgetItemIterator it(pages_); *it; ++it) {
+        int depth = 1;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) ++depth;
+        captions = std::max(captions, depth * pages_->indentation() + pages_->fontMetrics().horizontalAdvance((*it)->text(0)));
+    }
+    const int listWidth = std::max(designed.width() * kPageListPercent / 100, captions + frame);
+    // A line of lower-case letters: the font's own average width is unreliable (some fonts give half).
+    const int pageWidth = fontMetrics().horizontalAdvance(QString(kCaptionCharacters, QLatin1Char('n')));
+    int pageHeight = 0;
+    for (int i = 0; i < stack_->count(); ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(stack_->widget(i));
+        QWidget* body = scroll ? scroll->widget() : nullptr;
+        if (!body) continue;
+        const int height = body->hasHeightForWidth() ? body->heightForWidth(pageWidth) : body->sizeHint().height();
+        pageHeight = std::max(pageHeight, height + 2 * scroll->frameWidth());
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int buttons = findChild<QDialogButtonBox*>()->sizeHint().height();
+    QSize wanted(listWidth + splitter.handleWidth() + pageWidth + margins.left() + margins.right(),
+                 pageHeight + spacing + buttons + margins.top() + margins.bottom());
+    wanted = wanted.expandedTo(designed);
+    const QScreen* shown = parentWidget() && parentWidget()->screen() ? parentWidget()->screen() : screen();
+    if (shown) wanted = wanted.boundedTo(shown->availableGeometry().size() * 9 / 10);
+    resize(wanted);
+    splitter.setSizes({listWidth, wanted.width() - listWidth});
 }
 
 void OptionsDialog::AddPage(const pugi::xml_node& page, void* parentItem) {

@@ -43,6 +43,9 @@ public:
 private:
     void AddPage(const pugi::xml_node& page, void* parentItem);
     QWidget* BuildPage(const pugi::xml_node& page);
+    // Grows the dialog from its designed size until its pages show whole at
+    // the user's font, within the screen.
+    void FitToPages(class QSplitter& splitter, int spacing);
     void AddSetting(const pugi::xml_node& element, class QFormLayout& form);
     void AddColour(const pugi::xml_node& element, QFormLayout& form);
     void AddFont(const pugi::xml_node& element, QFormLayout& form);

@@ -59,6 +59,16 @@ std::optional<std::string> Repository::AttributeValue(const std::string& id, con
     }
 }
 
+std::vector<std::string> Repository::OwnersOf(const std::string& id) const {
+    try {
+        Statement owners(db_, "SELECT Source FROM ZvtObjectSources WHERE ObjectId = ?1 ORDER BY rowid");
+        owners.Bind(id);
+        return Column(owners);
+    } catch (const DbError& e) {
+        throw RepositoryError(e.what());
+    }
+}
+
 std::vector<std::string> Repository::ObjectIds(const std::string& type, const std::string& folderId) const {
     try {
         Statement list(db_, folderId.empty() ? "SELECT Id FROM ZvtObjects WHERE Type = ?1 ORDER BY rowid"

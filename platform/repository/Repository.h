@@ -196,6 +196,9 @@ public:
     // An attribute's value: the user's when set, else the one written last;
     // "Name" is the object's name. nullopt when unset.
     std::optional<std::string> AttributeValue(const std::string& id, const std::string& name) const;
+    // The owners whose records mention the object (sources, their rules runs
+    // "SOURCE:MODE", the user), in the order they first wrote it.
+    std::vector<std::string> OwnersOf(const std::string& id) const;
     // The objects of `type` in creation order; with a folder id, only the
     // folder's members, in the order they were included.
     std::vector<std::string> ObjectIds(const std::string& type, const std::string& folderId) const;

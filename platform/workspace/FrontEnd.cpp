@@ -154,7 +154,27 @@ bool FrontEnd::ChooseProject(const std::string& fallback) {
     return !ReadOnly() && CreateProject(fallback);
 }
 
+void FrontEnd::AddWorkspaceWindow(const void* window, std::function<bool()> close) {
+    RemoveWorkspaceWindow(window);
+    workspaceWindows_.emplace_back(window, std::move(close));
+}
+
+void FrontEnd::RemoveWorkspaceWindow(const void* window) {
+    std::erase_if(workspaceWindows_, [window](const auto& entry) { return entry.first == window; });
+}
+
+bool FrontEnd::CloseWorkspaceWindows() {
+    // A window's close removes it from the list: take the newest each time.
+    while (!workspaceWindows_.empty()) {
+        const auto [window, close] = workspaceWindows_.back();
+        if (!close()) return false;
+        RemoveWorkspaceWindow(window);
+    }
+    return true;
+}
+
 bool FrontEnd::CloseWorkspace() {
+    if (!CloseWorkspaceWindows()) return false;
     repository_.reset();
     workspaceOptions_ = OptionsDocument();
     workspaceFile_.clear();

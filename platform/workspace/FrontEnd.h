@@ -123,7 +123,18 @@ public:
     bool CreateWorkspace(const std::string& dir, const std::string& name, std::string& error);
     // Refuses a file without our marker, or a repository of a newer version.
     bool OpenWorkspace(const std::string& dir, const std::string& name, std::string& error);
+    // Asks the workspace's windows to close first (CloseWorkspaceWindows):
+    // false, the workspace still open, when one stays.
     bool CloseWorkspace();
+    // Windows outside the workbench's own that work on the open repository
+    // (the decision editor) give a request to close themselves, by their own
+    // close with its questions; true when the window closed. The workspace
+    // never closes under one of them.
+    void AddWorkspaceWindow(const void* window, std::function<bool()> close);
+    void RemoveWorkspaceWindow(const void* window);
+    // Asks each such window to close, newest first; false at the first that
+    // stays (its user cancelled), the rest left open.
+    bool CloseWorkspaceWindows();
     // 0 no workspace open, 1 the current project is the scope, 2 the whole
     // workspace is (the current project stays named).
     int State() const { return !repository_ ? 0 : wholeWorkspace_ ? 2 : 1; }
@@ -234,4 +245,5 @@ private:
     std::string toolData_;
     std::vector<std::string> selectedObjects_;
     OptionsDocument* userOptions_ = nullptr;
+    std::vector<std::pair<const void*, std::function<bool()>>> workspaceWindows_;
 };

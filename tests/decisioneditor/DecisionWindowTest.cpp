@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,30 @@ TEST_F(DecisionWindowTest, CloseQuestionKeepsSavesOrUndoesTheChanges) {
     EXPECT_EQ(Resolutions(), std::vector<std::string>({entry2_}));
     Answering("not yet in the history", "&No", close);
     EXPECT_TRUE(Resolutions().empty());  // No took the change back
+}
+
+// The workspace never closes under the editor: its close asks the editor
+// first, by the editor's own close; Cancel keeps both open, Yes closes the
+// editor (the change in the history) and then the workspace.
+TEST_F(DecisionWindowTest, TheWorkspaceClosesOnlyAfterTheEditorsOwnClose) {
+    MakeDecisions();
+    QPointer<DecisionWindow> window = StartLinked("ENTRY2");
+    ASSERT_TRUE(window);
+    const auto closeWorkspace = [&] {
+        const bool closed = frontEnd_.CloseWorkspace();
+        EXPECT_EQ(closed, window.isNull() || !window->isVisible()) << "closed exactly when the editor did";
+    };
+    Answering("not yet in the history", "Cancel", closeWorkspace);
+    ASSERT_EQ(DecisionWindow::Current(), window.data());
+    ASSERT_NE(frontEnd_.Repository(), nullptr) << "the workspace stays with its editor";
+    EXPECT_EQ(Resolutions(), std::vector<std::string>({entry2_}));
+    Answering("not yet in the history", "&Yes", closeWorkspace);
+    EXPECT_EQ(DecisionWindow::Current(), nullptr);
+    EXPECT_EQ(frontEnd_.Repository(), nullptr);
+    EXPECT_EQ(window->Session(), nullptr) << "nothing of the closed workspace is kept";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(frontEnd_.CloseWorkspace()) << "no window is asked twice";
 }
 
 TEST_F(DecisionWindowTest, SavedChangesAreOfferedAgainAtTheNextStart) {

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -116,6 +117,34 @@ TEST_F(CommandLockTest, TheProgramMayCloseAToolWindowDuringARun) {
     lock.Lock();
     EXPECT_TRUE(tool->close());
     EXPECT_FALSE(ToolOpen());
+}
+
+// The Window list and the query menus are made again each time they open:
+// their new items come where the deleted ones were, and each is a new
+// command to hold, however often the menu opens during the run.
+TEST_F(CommandLockTest, ItemsOfAMenuRebuiltAsItOpensStayOffDuringARun) {
+    QMenu* windows = main.menuBar()->addMenu(QStringLiteral("&Window"));
+    int chosen = 0;
+    QObject::connect(windows, &QMenu::aboutToShow, [&] {
+        windows->clear();
+        for (const char* caption : {"1 BILLING.pli", "2 ROUTES.pli"})
+            QObject::connect(windows->addAction(QString::fromLatin1(caption)), &QAction::triggered, [&] { ++chosen; });
+    });
+    CommandLock lock(main);
+    lock.Lock();
+    for (int opening = 0; opening < 30; ++opening) {
+        windows->popup(QPoint(0, 0));
+        for (QAction* item : windows->actions()) {
+            EXPECT_FALSE(item->isEnabled()) << item->text().toStdString() << " at opening " << opening;
+            item->trigger();
+        }
+        windows->hide();
+    }
+    EXPECT_EQ(chosen, 0);
+    lock.Unlock();
+    windows->popup(QPoint(0, 0));
+    for (QAction* item : windows->actions()) EXPECT_TRUE(item->isEnabled());
+    windows->hide();
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QCoreApplication>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -117,10 +121,11 @@ TEST(OptionsDialogTest, ATextFieldUnderALongCaptionKeepsItsWidth) {
     EXPECT_GE(field->width(), field->fontMetrics().averageCharWidth() * 30);
 }
 
-// The pages of the shipped documents fit the size every options dialog
-// opens at: no setting needs sideways scrolling, and no page forces the
-// dialog wider or taller.
-TEST(OptionsDialogTest, TheShippedPagesFitTheDialogsSize) {
+// The dialog opens at its designed size or larger, as its pages need at
+// the user's font, within the screen: every page of the shipped documents
+// shows whole (no scrolling down unless the screen is too low for it), and
+// no setting needs sideways scrolling.
+TEST(OptionsDialogTest, TheDialogFitsTheShippedPages) {
     for (const char* name : {"Options.User.xml", "Options.Workspace.xml", "Options.Project.xml"}) {
         OptionsDocument options;
         std::string error;
@@ -128,7 +133,21 @@ TEST(OptionsDialogTest, TheShippedPagesFitTheDialogsSize) {
         OptionsDialog dialog(nullptr, options, name, "//OPTIONS/CASE[@NAME='Zivolt']");
         dialog.show();
         const PaneGeometry geometry(dialog.logicalDpiX());
-        EXPECT_EQ(dialog.size(), QSize(geometry.ToPixels(6120), geometry.ToPixels(5355))) << name;
+        EXPECT_GE(dialog.width(), geometry.ToPixels(6120)) << name;
+        EXPECT_GE(dialog.height(), geometry.ToPixels(5355)) << name;
+        const QSize screen = dialog.screen()->availableGeometry().size();
+        EXPECT_LE(dialog.width(), screen.width()) << name;
+        EXPECT_LE(dialog.height(), screen.height()) << name;
+        auto* stack = dialog.findChild<QStackedWidget*>();
+        ASSERT_TRUE(stack);
+        for (int page = 0; page < stack->count(); ++page) {
+            stack->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            const auto* area = qobject_cast<QScrollArea*>(stack->currentWidget());
+            ASSERT_TRUE(area);
+            EXPECT_TRUE(area->verticalScrollBar()->maximum() == 0 || dialog.height() >= screen.height() * 9 / 10 - 1)
+                << name << ": page " << page << " needs " << area->verticalScrollBar()->maximum() << " pixels more";
+        }
         const auto areas = dialog.findChildren<QScrollArea*>();
         ASSERT_FALSE(areas.isEmpty()) << name;
         for (const QScrollArea* area : areas) {

@@ -29,8 +29,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -244,8 +247,25 @@ bool Desk::Start(QString& error) {
     return true;
 }
 
+namespace {
+
+// The window is drawn before a workspace opens: opening a large one takes
+// seconds, and a window shown but not yet drawn stays black meanwhile.
+void DrawNow(QWidget& window) {
+    QElapsedTimer waited;
+    waited.start();
+    const QWindow* handle = window.windowHandle();
+    while (handle && !handle->isExposed() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    window.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
 bool Desk::ChooseWorkspace(const QStringList& arguments) {
     window_->show();
+    DrawNow(*window_);
     // The profile's "IDE" = "SDI" (exactly) opens the Repository Browser
     // beside the main window.
     if (UserSettings::Value("Debug", "IDE", "MDI") == "SDI") {
@@ -320,9 +340,14 @@ bool Desk::OpenWorkspace(const QString& zvpPath) {
         return ReportFailure(654, QString("%1 is not a workspace file (.zvp)").arg(path).toStdString(), 653);
     const auto [dir, name] = SplitWorkspacePath(path);
     std::string error;
-    if (!frontEnd_->OpenWorkspace(dir, name, error)) return ReportFailure(654, error, 653);
-    RememberWorkspace(path);  // first, so the window's File menu lists it as item 1
-    window_->WorkspaceOpened();
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // opening and showing a large workspace takes a while
+    const bool opened = frontEnd_->OpenWorkspace(dir, name, error);
+    if (opened) {
+        RememberWorkspace(path);  // first, so the window's File menu lists it as item 1
+        window_->WorkspaceOpened();
+    }
+    QApplication::restoreOverrideCursor();
+    if (!opened) return ReportFailure(654, error, 653);
     if (frontEnd_->ReadOnly())
         DialogService::MessageBox(QString::fromStdString(strings_->Fill(665, {path.toStdString()})),
                                   DialogService::ProductName(), {"OK"}, DialogIcon::Information);
@@ -356,6 +381,8 @@ bool Desk::CloseWorkspace() {
     if (frontEnd_->State() == 0) return true;
     // Not from inside a run's turn: the run works on this workspace.
     if (window_->RunGoingOn()) return false;
+    // The windows that work on the repository close first, each by its own close.
+    if (!frontEnd_->CloseWorkspaceWindows()) return false;
     if (!window_->CloseToolWindows()) return false;
     window_->WorkspaceClosing();
     g_encodingCheck.Remember(WorkspaceLocale(*frontEnd_));

@@ -59,21 +59,30 @@ QTreeWidgetItem* Target(DecisionWindow& window, const QString& name) {
 
 bool DecisionCommand(const QStringList& args, const QString& work, const DrivePrint& print) {
     DecisionWindow* window = DecisionWindow::Current();
+    const QString verb = args.value(0);
+    if (!window && verb.isEmpty()) {
+        print("no decision editor");  // closed, as its workspace was
+        return true;
+    }
     if (!window) {
         print("! no decision editor is open");
         return false;
     }
-    const QString verb = args.value(0);
     const QString value = args.mid(1).join(' ');
     if (verb.isEmpty()) {
         Dump(*window, print);
         return true;
     }
     if (verb == "source") {
-        // The source pane's text as it shows, line by line.
+        // The source pane's text as it shows, line by line, the decision's
+        // line marked "*", under the bar that names the decision.
+        print("  \"" + window->SourceBar() + "\"");
+        const QList<QTextEdit::ExtraSelection> marks = window->SourceView()->extraSelections();
+        const int marked = marks.isEmpty() ? -1 : marks.front().cursor.blockNumber();
         QStringList lines = window->SourceView()->toPlainText().split(u'\n');
         if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the last line's end
-        for (int i = 0; i < lines.size(); ++i) print(QString("  %1| %2").arg(i + 1, 3).arg(lines[i]));
+        for (int i = 0; i < lines.size(); ++i)
+            print(QString("  %1%2| %3").arg(i + 1, 3).arg(i == marked ? "*" : " ").arg(lines[i]));
         return true;
     }
     if (verb == "type") {

@@ -88,7 +88,42 @@ void DropSelection(MainWindow& window, DiagramViewControl& view, const DrivePrin
 }
 
 // A right click on a box's centre, or on the ground right of the drawing.
-void RightClick(DiagramViewControl& view, const QString& key, const DrivePrint& print) {
+QString MenuItems(const QMenu& menu) {
+    QStringList items;
+    for (QAction* item : menu.actions()) {
+        if (!item->isVisible()) continue;
+        if (item->isSeparator()) items << "-";
+        else items << QString(item->text()).remove(u'&') + (item->isEnabled() ? "" : " (off)") + (item->menu() ? " >" : "");
+    }
+    return items.join(" | ");
+}
+
+// Follows `choice` (captions) from the open pop-up: prints each submenu on
+// the way, then chooses the last item when it is on.
+void ChooseFromPopup(QMenu& popup, const QStringList& choice, const DrivePrint& print) {
+    QMenu* menu = &popup;
+    for (const QString& caption : choice) {
+        QAction* found = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->isVisible() && QString(item->text()).remove(u'&') == caption) found = item;
+        if (!found) {
+            print("! no item " + caption);
+            return;
+        }
+        if (found->menu()) {
+            menu = found->menu();
+            emit menu->aboutToShow();
+            print("  " + caption + ": " + MenuItems(*menu));
+        } else if (!found->isEnabled()) {
+            print("  (disabled)");
+        } else {
+            popup.hide();
+            found->trigger();
+        }
+    }
+}
+
+void RightClick(DiagramViewControl& view, const QString& key, const QStringList& choice, const DrivePrint& print) {
     diagramview::DiagramCanvas& canvas = view.Canvas();
     QPoint at;
     if (key.isEmpty()) {
@@ -100,10 +135,14 @@ void RightClick(DiagramViewControl& view, const QString& key, const DrivePrint& 
         print("! no box " + key);
         return;
     }
+    // The button, then the platform's context-menu request that follows it.
+    QTest::mousePress(canvas.viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(canvas.viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas.viewport()->mapToGlobal(at));
     QApplication::sendEvent(canvas.viewport(), &event);
     QMenu* popup = view.PopupMenu();
     print(QString("  pop-up %1 %2").arg(popup->objectName(), popup->isVisible() ? "shown" : "not shown"));
+    ChooseFromPopup(*popup, choice, print);
     popup->hide();
 }
 
@@ -141,7 +180,7 @@ bool DiagramCommand(MainWindow& window, ToolWindow* active, const QStringList& a
     if (what == "button" && args.size() == 2) return ClickDiagramButton(*view, args[1], print);
     if (what == "editor" && args.size() == 1) return InstallRecordingEditor(window, print), true;
     if (what == "drop" && args.size() == 1) return DropSelection(window, *view, print), true;
-    if (what == "rightclick" && args.size() <= 2) return RightClick(*view, args.value(1), print), true;
+    if (what == "rightclick") return RightClick(*view, args.value(1), args.mid(2), print), true;
     if (what == "update-scope" && args.size() == 1) {
         const bool updated = view->UpdateScope();
         print(QString("  update scope: %1").arg(updated ? "done" : "no scope file"));

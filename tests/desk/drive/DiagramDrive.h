@@ -11,9 +11,12 @@
 //                                the view hands it (none is registered before)
 //   diagram drop                 drops the browser's selection on the drawing,
 //                                as a drag from the browser carries it
-//   diagram rightclick [KEY]     a right click on the box KEY, or without KEY on
-//                                empty ground beside the boxes; prints the
-//                                pop-up menu it opens and closes it again
+//   diagram rightclick [KEY [ITEM...]]
+//                                a right click on the box KEY, or without KEY on
+//                                empty ground beside the boxes; prints whether
+//                                the pop-up menu opened; with ITEMs (captions)
+//                                prints each submenu on the way and chooses the
+//                                last, else closes the menu again
 //   boxes KEY[; KEY...]          selects these boxes of the active view
 //                                (keys "ENTITY|Name"); none for no box
 //   tool ACTION                  opens a tool window by a methods-registry
