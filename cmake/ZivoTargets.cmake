@@ -16,14 +16,6 @@ else()
   set(ZIVO_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
-# The linker (ZIVO_LINKER=mold, say): the test command links with mold where
-# it is installed, several times faster than the default on the sanitizer
-# build's large objects; empty keeps the compiler's default.
-set(ZIVO_LINKER "" CACHE STRING "Linker to use (-fuse-ld=), empty for the compiler's default")
-if(ZIVO_LINKER)
-  add_link_options(-fuse-ld=${ZIVO_LINKER})
-endif()
-
 # Cold builds (CI without a compiler cache) precompile, per target, the
 # headers most of its files parse: the standard library, the test framework in
 # the suites, Qt's core and widgets where the target links them, and the node
@@ -38,9 +30,8 @@ set(ZIVO_PCH_STD <algorithm> <array> <cstdint> <cstdio> <cstdlib> <cstring> <fil
 set(ZIVO_PCH_NODE_LIBRARIES VAZ PliEval PliFlow RAROrer PLIRules PLIBind DIDAzivo PliParse)
 
 # zivo_precompile(NAME [HEADERS...]): the precompiled header of one target.
-# Targets compiled alike share one header (zivo_share_precompiled_headers):
-# compiling one cost a cold sanitizer build some 6 s a target, more than half
-# of a small target's files.
+# Targets compiled alike share one header (zivo_share_precompiled_headers): a
+# header per target was a sixth of a cold build's compile time.
 function(zivo_precompile name)
   if(NOT ZIVO_PCH)
     return()

@@ -5,8 +5,6 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config ccache python3
-  # the test command links with it
-  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev sqlite3 libpugixml-dev libarchive-dev libicu-dev
   libboost-context-dev libqscintilla2-qt6-dev libgraphviz-dev qt6-svg-dev

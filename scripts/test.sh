@@ -16,11 +16,6 @@ if [[ -z ${CCACHE_DISABLE+set} ]] && command -v ccache >/dev/null &&
    (($(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" {print $2}') + 0 > 0)); then
   pch=OFF
 fi
-# mold links the large sanitized objects several times faster than the default linker.
-linker=()
-if command -v mold >/dev/null; then
-  linker=(-DZIVO_LINKER=mold)
-fi
 
 # First the programs as users run them, optimised: the script tests (the
 # host's commands "Host.*", the workbench scenarios, the replayed fuzz
@@ -29,14 +24,14 @@ fi
 # below; building them twice cost a 2-core machine most of its time.
 scripts=(-R '^(Host\.|desk_scenario_|Fuzz\.|Layout\.)')
 "$root/scripts/build.sh" "$root/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
-  -DZIVO_BENCHMARKS=OFF -DZIVO_PCH=$pch "${linker[@]}" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  -DZIVO_BENCHMARKS=OFF -DZIVO_PCH=$pch "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"
 
 # Line tables are all a sanitizer report needs, and they build much faster
 # than full debug information; the benchmarks are measured, not tested, and
 # the programs only the corpus-wide runs use (checked above) are not built.
 "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZIVO_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZIVO_BENCHMARKS=OFF -DZIVO_CORPUS_PROGRAMS=OFF -DZIVO_PCH=$pch "${linker[@]}"
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZIVO_BENCHMARKS=OFF -DZIVO_CORPUS_PROGRAMS=OFF -DZIVO_PCH=$pch
 # Under the sanitizers each unit-test suite runs whole in one process: starting
 # a sanitized process costs more than most of its tests. The script tests (the
 # host's commands "Host.*", the workbench scenarios, the replayed fuzz findings)
