@@ -30,26 +30,123 @@ set(ZIVO_PCH_STD <algorithm> <array> <cstdint> <cstdio> <cstdlib> <cstring> <fil
 set(ZIVO_PCH_NODE_LIBRARIES VAZ PliEval PliFlow RAROrer PLIRules PLIBind DIDAzivo PliParse)
 
 # zivo_precompile(NAME [HEADERS...]): the precompiled header of one target.
+# Targets compiled alike share one header (zivo_share_precompiled_headers): a
+# header per target was a sixth of a cold build's compile time.
 function(zivo_precompile name)
   if(NOT ZIVO_PCH)
     return()
   endif()
-  set(libs "$<TARGET_PROPERTY:${name},LINK_LIBRARIES>")
-  set(qtCore "$<OR:$<IN_LIST:Qt6::Core,${libs}>,$<IN_LIST:Qt6::Test,${libs}>,$<IN_LIST:Qt6::Gui,${libs}>,$<IN_LIST:Qt6::Widgets,${libs}>>")
-  set(qtWidgets "$<IN_LIST:Qt6::Widgets,${libs}>")
-  set(nodes "$<OR:$<STREQUAL:${name},VAZ>")
-  foreach(lib ${ZIVO_PCH_NODE_LIBRARIES})
-    string(APPEND nodes ",$<IN_LIST:${lib},${libs}>")
-  endforeach()
-  string(APPEND nodes ">")
+  set_property(GLOBAL APPEND PROPERTY ZIVO_PCH_TARGETS ${name})
+  set_property(TARGET ${name} PROPERTY ZIVO_PCH_EXTRA ${ARGN})
   # GCC 12 loses the system-header mark of precompiled headers, and its flow
   # warnings below then fire on the standard library's own inlined string code
   # (known false positives); the plain builds keep them.
   target_compile_options(${name} PRIVATE "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds;-Wno-stringop-overflow>")
-  target_precompile_headers(${name} PRIVATE ${ZIVO_PCH_STD} ${ARGN}
-    "$<${qtCore}:<QObject$<ANGLE-R>;<QString$<ANGLE-R>;<QStringList$<ANGLE-R>;<QDir$<ANGLE-R>;<QFileInfo$<ANGLE-R>>"
-    "$<${qtWidgets}:<QWidget$<ANGLE-R>;<QAction$<ANGLE-R>;<QMenu$<ANGLE-R>>"
-    "$<${nodes}:${CMAKE_SOURCE_DIR}/VAZ/Nodes/Nodes.h>")
+endfunction()
+
+# The headers one precompiled header holds: the standard ones, the extra ones
+# its targets named, Qt's core and widget headers where they link Qt, and the
+# node classes where they link a library over the PL/I model.
+function(zivo_pch_headers out extra qtCore qtWidgets nodes)
+  set(headers ${ZIVO_PCH_STD} ${extra})
+  if(qtCore)
+    list(APPEND headers <QObject> <QString> <QStringList> <QDir> <QFileInfo>)
+  endif()
+  if(qtWidgets)
+    list(APPEND headers <QWidget> <QAction> <QMenu>)
+  endif()
+  if(nodes)
+    list(APPEND headers ${CMAKE_SOURCE_DIR}/VAZ/Nodes/Nodes.h)
+  endif()
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
+# The target that compiles the precompiled header of one kind of target: an
+# object library of one empty file, compiled as that kind is (visibility) with
+# the libraries that give the headers' include folders and definitions.
+function(zivo_pch_donor donor type extra qtCore qtWidgets nodes)
+  set(source ${CMAKE_BINARY_DIR}/pch/${donor}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own file.\n")
+  add_library(${donor} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_compile_options(${donor} PRIVATE ${ZIVO_WARNINGS}
+    "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds;-Wno-stringop-overflow>")
+  if(NOT type STREQUAL "EXECUTABLE")
+    set_target_properties(${donor} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  if("<gtest/gtest.h>" IN_LIST extra)
+    target_link_libraries(${donor} PRIVATE GTest::gtest)
+  endif()
+  # Qt's targets are imported where a folder looks for them; here too.
+  if(qtCore)
+    find_package(Qt6 REQUIRED COMPONENTS Core)
+    target_link_libraries(${donor} PRIVATE Qt6::Core)
+  endif()
+  if(qtWidgets OR extra MATCHES "<Q")
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    target_link_libraries(${donor} PRIVATE Qt6::Widgets)
+  endif()
+  if(nodes)
+    target_link_libraries(${donor} PRIVATE VAZ)
+  endif()
+  zivo_pch_headers(headers "${extra}" ${qtCore} ${qtWidgets} ${nodes})
+  target_precompile_headers(${donor} PRIVATE ${headers})
+endfunction()
+
+# Run once the whole tree is configured, when every target's libraries are
+# known. GCC takes a precompiled header only where it was compiled with the
+# same position independence and the same definitions of the macros it reads,
+# so targets share one by kind (library or program), headers and the
+# libraries that decide them; libVAZ compiles the node classes' export macros
+# its own way and keeps its own. Programs are compiled -fPIC like the
+# libraries: Qt's targets add it to programs that link Qt even indirectly,
+# which a kind could not tell in advance.
+function(zivo_share_precompiled_headers)
+  get_property(targets GLOBAL PROPERTY ZIVO_PCH_TARGETS)
+  set(qtCoreLibraries Qt6::Core Qt6::Test Qt6::Gui Qt6::Widgets)
+  foreach(name IN LISTS targets)
+    get_target_property(type ${name} TYPE)
+    get_target_property(extra ${name} ZIVO_PCH_EXTRA)
+    if(NOT extra)
+      set(extra "")
+    endif()
+    get_target_property(libs ${name} LINK_LIBRARIES)
+    if(NOT libs)
+      set(libs "")
+    endif()
+    set(qtCore OFF)
+    foreach(lib IN LISTS qtCoreLibraries)
+      if(lib IN_LIST libs)
+        set(qtCore ON)
+      endif()
+    endforeach()
+    set(qtWidgets OFF)
+    if(Qt6::Widgets IN_LIST libs)
+      set(qtWidgets ON)
+    endif()
+    set(nodes OFF)
+    foreach(lib IN LISTS ZIVO_PCH_NODE_LIBRARIES)
+      if(lib IN_LIST libs)
+        set(nodes ON)
+      endif()
+    endforeach()
+    if(name STREQUAL "VAZ")
+      zivo_pch_headers(headers "${extra}" ${qtCore} ${qtWidgets} ON)
+      target_precompile_headers(VAZ PRIVATE ${headers})
+      continue()
+    endif()
+    if(NOT type STREQUAL "EXECUTABLE")
+      set(type LIBRARY)
+    endif()
+    string(MAKE_C_IDENTIFIER "zivo_pch_${type}_${extra}_${qtCore}_${qtWidgets}_${nodes}" donor)
+    string(TOLOWER ${donor} donor)
+    if(NOT TARGET ${donor})
+      zivo_pch_donor(${donor} ${type} "${extra}" ${qtCore} ${qtWidgets} ${nodes})
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      target_compile_options(${name} PRIVATE -fPIC)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM ${donor})
+  endforeach()
 endfunction()
 
 # Start-up of the shared libraries and the host: optimised hash tables (-O1),

@@ -28,9 +28,10 @@ scripts=(-R '^(Host\.|desk_scenario_|Fuzz\.|Layout\.)')
 ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"
 
 # Line tables are all a sanitizer report needs, and they build much faster
-# than full debug information; the benchmarks are measured, not tested.
+# than full debug information; the benchmarks are measured, not tested, and
+# the programs only the corpus-wide runs use (checked above) are not built.
 "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZIVO_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZIVO_BENCHMARKS=OFF -DZIVO_PCH=$pch
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZIVO_BENCHMARKS=OFF -DZIVO_CORPUS_PROGRAMS=OFF -DZIVO_PCH=$pch
 # Under the sanitizers each unit-test suite runs whole in one process: starting
 # a sanitized process costs more than most of its tests. The script tests (the
 # host's commands "Host.*", the workbench scenarios, the replayed fuzz findings)
