@@ -221,7 +221,8 @@ bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std
         checked = true;
         return StartsObjectStoreContainer(data, made);
     };
-    const UnpackResult result = UnpackCounted(Contexts().unpack, packed, size, limit, trusted, exact, body, startsContainer);
+    const UnpackResult result =
+        UnpackCounted(Contexts().unpack, packed, size, limit, trusted, exact, body, startsContainer);
     switch (result.fault) {
     case UnpackFault::None: break;
     case UnpackFault::Damaged: error = std::string("damaged (") + result.damage + ")"; return false;
