@@ -7,6 +7,9 @@
 //
 // UnpackGrowing unpacks one frame into a buffer grown as the data comes:
 // what a frame's header claims is never the size anything is made at.
+// UnpackCounted makes its buffer once, at the size the frame really unpacks
+// to, learnt first through a small buffer of its own when a claim is more
+// than the caller would make on trust.
 #include <zstd.h>
 
 #include <algorithm>
@@ -35,7 +38,8 @@ struct ZstdContexts {
 inline constexpr std::size_t kZstdMaxRatio = (128 * 1024) / 4;
 
 // Why a frame was not unpacked.
-enum class UnpackFault { None, Damaged, Cut, Trailing, TooLarge, Refused };
+// Short: whole, but less than the size it must unpack to (UnpackCounted).
+enum class UnpackFault { None, Damaged, Cut, Trailing, TooLarge, Refused, Short };
 
 struct UnpackResult {
     UnpackFault fault = UnpackFault::None;
@@ -90,4 +94,67 @@ UnpackResult UnpackGrowing(ZSTD_DCtx* unpack, const void* packed, std::size_t si
     }
     if (in.pos != in.size) result.fault = UnpackFault::Trailing;
     return result;
+}
+
+// What one frame unpacks to, counted through a buffer of `kCountBytes` that is
+// written over again and again: nothing is sized by the frame. The faults are
+// those of UnpackGrowing (TooLarge once the data pass `limit`); `accept` sees
+// the first bytes (up to the counting buffer's size) as they come.
+inline constexpr std::size_t kCountBytes = 128 * 1024;
+template <class Accept>
+UnpackResult CountUnpacked(ZSTD_DCtx* unpack, const void* packed, std::size_t size, std::size_t limit,
+                           Accept&& accept) {
+    ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
+    static thread_local unsigned char scratch[kCountBytes];
+    ZSTD_inBuffer in{packed, size, 0};
+    UnpackResult result;
+    std::size_t& made = result.size;
+    for (;;) {
+        // The first bytes stay in place until the buffer is full, for `accept`.
+        const std::size_t at = made < kCountBytes ? made : 0;
+        ZSTD_outBuffer room{scratch + at, kCountBytes - at, 0};
+        const std::size_t left = ZSTD_decompressStream(unpack, &room, &in);
+        const bool headKept = made < kCountBytes;
+        made += room.pos;
+        if (ZSTD_isError(left)) {
+            result.fault = UnpackFault::Damaged;
+            result.damage = ZSTD_getErrorName(left);
+            return result;
+        }
+        if (headKept && !accept(scratch, std::min(made, kCountBytes))) {
+            result.fault = UnpackFault::Refused;
+            return result;
+        }
+        if (made > limit) {
+            result.fault = UnpackFault::TooLarge;
+            return result;
+        }
+        if (left == 0) break;
+        if (in.pos == in.size && room.pos < room.size) {
+            result.fault = UnpackFault::Cut;
+            return result;
+        }
+    }
+    if (in.pos != in.size) result.fault = UnpackFault::Trailing;
+    return result;
+}
+
+// Unpacks the one frame `packed`, which may unpack to at most `limit` bytes,
+// into `out` as UnpackGrowing does, but with one buffer only, made at the
+// size the frame unpacks to: up to `trusted` bytes are made at once (a limit
+// the caller may make on trust, such as a small multiple of the packed
+// size), and past that the frame is counted first (CountUnpacked), so a
+// claim the data do not bear out costs no memory and a true one is made once,
+// with no doubling on the way to it. With `exact`, a frame counted to less
+// than `limit` is refused (Short) before its buffer is made.
+template <class Bytes, class Accept>
+UnpackResult UnpackCounted(ZSTD_DCtx* unpack, const void* packed, std::size_t size, std::size_t limit,
+                           std::size_t trusted, bool exact, Bytes& out, Accept&& accept) {
+    if (limit > trusted) {
+        UnpackResult counted = CountUnpacked(unpack, packed, size, limit, accept);
+        if (counted.fault == UnpackFault::None && exact && counted.size != limit) counted.fault = UnpackFault::Short;
+        if (counted.fault != UnpackFault::None) return counted;
+        limit = counted.size;
+    }
+    return UnpackGrowing(unpack, packed, size, limit, limit, out, accept);
 }

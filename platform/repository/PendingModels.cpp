@@ -334,9 +334,12 @@ std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string
                " describe (a verify ended before putting it in place)" + again;
     const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {};  // the reader says why it cannot read it
-    const bool same = FileHasIdentity(fd, described);
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool same = regular && FileHasIdentity(fd, described);
     close(fd);
-    if (same) return {};
+    // What is no regular file (a FIFO, a folder) the reader refuses as such.
+    if (same || !regular) return {};
     if (described.size == kNoModel) return "the workspace's rows of " + source + " describe no model" + again;
     return "it is not the model the workspace's rows of " + source +
            " describe (a verify of another workspace of the project, or a later one, wrote it)" + again;

@@ -37,9 +37,13 @@ constexpr int kPackLevel = -1;
 constexpr int kMaxWindowLog = 24;
 // No record unpacks beyond this (a damaged frame header may claim anything).
 constexpr unsigned long long kLongestUnpacked = 1ull << 30;
-// The room a record is unpacked into starts at this size (when the room kept
-// from earlier records is smaller) and doubles as the data come.
-constexpr std::size_t kFirstUnpackBytes = 64 * 1024;
+// The room a record is unpacked into is made once, at its declared size,
+// when that is at most this many bytes plus kTrustedRatio times the frame (the
+// writer's level packs records to about a quarter); a frame declaring more is
+// first counted out through a small buffer, so a size the data do not bear
+// out is refused before any room is made for it.
+constexpr std::size_t kTrustedUnpackBytes = 64 * 1024;
+constexpr std::size_t kTrustedRatio = 16;
 
 bool StartsWith(std::string_view stored, const char (&mark)[3]) {
     return stored.size() >= sizeof mark && std::equal(mark, mark + sizeof mark, stored.data());
@@ -102,8 +106,9 @@ std::string_view PackedFrame(std::string_view stored, const std::string& owner, 
 }
 
 // The plain form of a stored record: the record itself, or what its packed
-// form unpacks to (into `room`, grown as the data come, never past the size
-// the frame declares; a room kept from earlier records takes it in one pass).
+// form unpacks to (into `room`, made once at the size the frame declares,
+// counted out of the frame first when that size is more than a record of its
+// frame's size is trusted with; a room kept from earlier records is reused).
 // Bytes that do not start the plain form are refused as they come.
 std::string_view PlainForm(std::string_view stored, const std::string& owner, std::string& room) {
     if (!StartsWith(stored, kPackedMark)) return stored;
@@ -113,7 +118,9 @@ std::string_view PlainForm(std::string_view stored, const std::string& owner, st
         return made < sizeof kMark || std::memcmp(data, kMark, sizeof kMark) == 0;
     };
     const UnpackResult unpacked =
-        UnpackGrowing(Contexts().unpack, frame.data(), frame.size(), size, kFirstUnpackBytes, room, startsPlainForm);
+        UnpackCounted(Contexts().unpack, frame.data(), frame.size(), size,
+                      std::max(room.size(), kTrustedUnpackBytes + kTrustedRatio * frame.size()), true, room,
+                      startsPlainForm);
     if (unpacked.fault != UnpackFault::None || unpacked.size != size) XrefDamaged(owner);
     return std::string_view(room).substr(0, size);
 }

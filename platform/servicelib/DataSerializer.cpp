@@ -40,9 +40,10 @@ constexpr std::size_t kMaxUnpackedRatio = 16;
 // The window a frame may ask the unpacker to keep: 16 MiB (the packer's
 // level 1 uses 512 KiB), so a frame's header cannot make it hold more.
 constexpr int kMaxWindowLog = 24;
-// The buffer a body is unpacked into starts at this size (or, when its size
-// is known, at that size but no more than kFirstUnpackRatio times the
-// packed body: models pack to about a fifth) and doubles as the data come.
+// The buffer a body is unpacked into is made once, at its size: a size up
+// to this many bytes plus kFirstUnpackRatio times the packed body (models pack
+// to about a fifth) is made at once; a larger one is first counted out of the
+// frame, so a claim the data do not bear out costs no memory.
 constexpr std::size_t kFirstUnpackBytes = 256 * 1024;
 constexpr std::size_t kFirstUnpackRatio = 8;
 const char16_t* const kFileTableRoot = u"FileTable";
@@ -202,9 +203,10 @@ bool WriteSaved(const String& file, const std::vector<std::pair<String, Persiste
 // (with the reason) for a frame that is damaged, cut, followed by anything,
 // larger unpacked than `limit`, or whose first bytes are no container. The
 // size the frame's header declares is only a claim: one above the limit is
-// refused at once, and the buffer grows with what really comes out from
-// `first` bytes, never sized by the claim.
-bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std::size_t first,
+// refused at once; `body` is made once, at the size the frame really
+// unpacks to (UnpackCounted: on trust up to `trusted` bytes, counted first
+// past that), never doubled towards a claim.
+bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std::size_t trusted, bool exact,
             std::vector<std::uint8_t>& body, std::string& error) {
     const unsigned long long declared = ZSTD_getFrameContentSize(packed, size);
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR && declared > limit) {
@@ -219,7 +221,8 @@ bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std
         checked = true;
         return StartsObjectStoreContainer(data, made);
     };
-    const UnpackResult result = UnpackGrowing(Contexts().unpack, packed, size, limit, first, body, startsContainer);
+    const UnpackResult result =
+        UnpackCounted(Contexts().unpack, packed, size, limit, trusted, exact, body, startsContainer);
     switch (result.fault) {
     case UnpackFault::None: break;
     case UnpackFault::Damaged: error = std::string("damaged (") + result.damage + ")"; return false;
@@ -227,6 +230,7 @@ bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std
     case UnpackFault::Cut: error = "damaged (cut short)"; return false;
     case UnpackFault::Trailing: error = "damaged (data after its end)"; return false;
     case UnpackFault::TooLarge: error = "too large when unpacked"; return false;
+    case UnpackFault::Short: error = "damaged (it unpacks to less than its header says)"; return false;
     }
     body.resize(result.size);
     return true;
@@ -310,15 +314,21 @@ bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, 
         return true;
     }
     const std::size_t limit = UnpackedLimit(size);
-    if (!sized) return Unpack(data, size, limit, kFirstUnpackBytes, body, error);
+    const std::size_t trusted = kFirstUnpackBytes + kFirstUnpackRatio * size;
+    if (!sized) return Unpack(data, size, limit, trusted, false, body, error);
     // A sized body unpacks to its size and no further.
     if (claimed > limit) {
-        error = "too large when unpacked";
+        error = "too large when unpacked (its header claims " + std::to_string(claimed) + " bytes, more than " +
+                std::to_string(limit) + " a file of its size may hold)";
         return false;
     }
     const std::size_t exact = std::size_t(claimed);
-    if (!Unpack(data, size, exact, std::min(exact, kFirstUnpackBytes + kFirstUnpackRatio * size), body, error))
+    if (const unsigned long long declared = ZSTD_getFrameContentSize(data, size);
+        declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR && declared != exact) {
+        error = "damaged (its packed body declares another size than its header)";
         return false;
+    }
+    if (!Unpack(data, size, exact, trusted, true, body, error)) return false;
     if (body.size() != exact) {
         error = "damaged (it unpacks to less than its header says)";
         return false;

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -1305,6 +1306,22 @@ TEST_F(RepositoryTest, HostileCrossReferenceRecordsAreRefusedWithinASmallBudget)
     std::string zeros = "x'28B52FFD803800000020";
     for (int i = 1; i < 4096; ++i) zeros += "02001000";
     zeros += "03001000'";
+    // The plain form's mark (a raw block of 3 bytes, then `padding` raw bytes
+    // of 'x'), then `runs` runs of 128 KiB zeros; the frame declares
+    // `declared` (4 bytes, hex, little-endian).
+    const auto markThenZeros = [](const char* declared, int padding, int runs) {
+        std::string hex = std::string("x'28B52FFD8038") + declared + "1800005A5801'";
+        if (padding) {
+            const unsigned header = unsigned(padding) << 3;
+            char block[7];
+            std::snprintf(block, sizeof block, "%02X%02X%02X", header & 0xFF, (header >> 8) & 0xFF, header >> 16);
+            hex += " || x'" + std::string(block) + "' || replace(hex(zeroblob(" + std::to_string(padding) +
+                   ")), '00', 'x')";
+        }
+        hex += " || x'";
+        for (int i = 1; i < runs; ++i) hex += "02001000";
+        return hex + "03001000'";
+    };
     struct Case {
         const char* what;
         std::string records;  // an SQL expression of the stored record
@@ -1312,6 +1329,13 @@ TEST_F(RepositoryTest, HostileCrossReferenceRecordsAreRefusedWithinASmallBudget)
     for (const Case& c : {// 16 bytes: the mark and a frame claiming 1 GiB with one run of 128 KiB.
                           Case{"a 16-byte packed record claiming 1 GiB", "x'5A585A28B52FFDA000000040' || x'03001000'"},
                           Case{"a packed record of zeros", "x'5A585A' || " + zeros},
+                          // The room is made once, at the size the frame
+                          // really unpacks to, counted first: a declared
+                          // size the data do not bear out makes none.
+                          Case{"the mark and 512 MiB of zeros, declaring 256 MiB",
+                               "x'5A585A' || " + markThenZeros("00000010", 0, 4096)},
+                          Case{"the mark and 16 MiB, declaring 512 MiB",
+                               "x'5A585A' || " + markThenZeros("00000020", 16000, 128)},
                           Case{"a plain record damaged at its first entity",
                                "x'5A5801' || x'80897A' || x'000000FFFFFFFF0F' || zeroblob(16000000)"},
                           // Counts the bytes can hold, the entries all zero

@@ -227,6 +227,49 @@ TEST_F(DataSerializerTest, ASizedModelIsRefusedAtItsSizeWithinASmallBudget) {
     }));
 }
 
+// A sized model's buffer is made once, at the size its frame really unpacks
+// to: a claim its frame does not bear out (more data, less data, another
+// size in the frame's own header) is refused before anything is made for it,
+// whatever the claim (up to what the file can hold), within a few megabytes.
+TEST_F(DataSerializerTest, ASizedModelsClaimIsCheckedBeforeItsBufferIsMade) {
+    const std::size_t block = 128 * 1024;
+    const std::string containerStart = std::string("ZVOC\1\0\0\0", 8);
+    // A container's start, `padding` bytes of 'x', then `runs` runs of 128 KiB of zeros.
+    auto model = [&](ZstdFrame frame, int runs, std::size_t padding = 0) {
+        frame.Raw(containerStart);
+        if (padding) frame.Raw(std::string(padding, 'x'));
+        for (int i = 0; i < runs; ++i) frame.Run(block, '\0', i + 1 == runs);
+        return frame.Bytes();
+    };
+    constexpr std::uint64_t kMiB = 1 << 20;
+    // 36 KB: 9000 runs, 1125 MiB unpacked.
+    const std::string large = model(ZstdFrame(), 9000);
+    struct Case {
+        const char* what;
+        std::string body;
+        std::uint64_t claim;
+        const char* error;
+    } cases[] = {
+        {"a claim past what its file can hold", model(ZstdFrame(), 1), 1ull << 30,
+         "too large when unpacked (its header claims 1073741824 bytes, more than 688128 a file of its size may hold)"},
+        {"36 KB claiming 1000 MiB, unpacking to more", large, 1000 * kMiB, "too large when unpacked"},
+        {"34 KB claiming 1000 MiB, unpacking to 1 MiB",
+         model(ZstdFrame(), 8, 34000), 1000 * kMiB,
+         "damaged (it unpacks to less than its header says)"},
+        {"its frame declaring another size", model(ZstdFrame(std::uint32_t(8 * block + 8)), 8), 12 * block + 8,
+         "damaged (its packed body declares another size than its header)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = Version3File(c.body, c.claim);
+        EXPECT_TRUE(zv_test::WithinMemoryBudget(32 << 20, [&] {
+            std::vector<std::uint8_t> body;
+            std::string error;
+            return !UnframeSavedBody(file, body, error) && error == c.error;
+        }));
+    }
+}
+
 TEST(GdfDBTest, ListsAreWrittenWholeAndReadInOrder) {
     GdfDB::ResetCWLists();
     GdfDB::OpenCWList(String("Taken"));
