@@ -157,6 +157,11 @@ void SmartOutText::SetCurrMargins(const FileLayout::MARGINS& margins) {
     margins_ = margins;
 }
 
+void SmartOutText::UseMarginsOfHomeLine(int line) {
+    if (InputFileReader* home = reader_ && line >= 0 ? reader_->GetFileReader(homeFile_) : nullptr)
+        SetCurrMargins(home->MarginsAt(line));
+}
+
 void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
     if (text.empty()) return;
     // Source text keeps its source columns (whatever the input margin): read
@@ -746,6 +751,9 @@ void SmartOutText::Out(const String& text) {
 
 void SmartOutText::Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) {
     if (start.File() == homeFile_) {
+        // A construct written anew (a new %INCLUDE) before anything of its
+        // line is copied stands inside that line's margins too.
+        UseMarginsOfHomeLine(start.Line());
         OutSourceCommentBefore(start);
     } else if (start.File() != kUndefinedFile && start.File() < FileTable->Count()) {
         // A construct of an include file: the comments before its %INCLUDE
@@ -1009,6 +1017,10 @@ bool SmartOutText::Open() {
         return false;
     }
     const String header = GenFileHeader(spec.NameExt());
+    // The header stands inside the margins the file is read with: a
+    // member's are its including file's (under `MARGINS(3,100,1)` column 2
+    // is not read).
+    UseMarginsOfHomeLine(0);
     // A source that is a writer's output gets this output's header in place
     // of its own, which named the file it was written to.
     if (SourceHasHeader(header)) {
