@@ -126,7 +126,9 @@ void SmartOutText::OutLeftMarginArea(const FileCoordinate& at) {
 
 void SmartOutText::SetLikePosition(const FileCoordinate& at, bool force) {
     lastSourceLine_ = at.Line();
-    if (column_ < at.Column()) {
+    // Equal where the line's blanks reach its left input margin (new text
+    // keeps inside it): the carriage control in front still comes along.
+    if (column_ <= at.Column()) {
         if (!wrapped_ || PLICfg->GetPreserveLegacyMacro()) {
             OutLeftMarginArea(at);
             SkipSpacesTill(at.Column());
@@ -1020,7 +1022,7 @@ bool SmartOutText::Open() {
     // The header stands inside the margins the file is read with: a
     // member's are its including file's (under `MARGINS(3,100,1)` column 2
     // is not read).
-    UseMarginsOfHomeLine(0);
+    if (!header.isEmpty()) UseMarginsOfHomeLine(0);
     // A source that is a writer's output gets this output's header in place
     // of its own, which named the file it was written to.
     if (SourceHasHeader(header)) {
