@@ -2,6 +2,7 @@
 
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/OutText.h"
 #include "VAZ/Generation/OutputMargins.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
@@ -213,8 +214,10 @@ std::u16string_view InputFileReader::TextOf(const SourceTextRange& range, std::v
 
 FileLayout::MARGINS InputFileReader::InputMarginsAt(int line) {
     if (!loaded_) Load();
-    FileLayout::MARGINS margins{std::uint32_t(std::max(1, PLICfg->GetLeftinmargin())),
-                                std::uint32_t(std::max(1, PLICfg->GetRightinmargin()))};
+    FileLayout::MARGINS margins =
+        includer_ ? includer_->InputMarginsAt(includeLine_)
+                  : FileLayout::MARGINS{std::uint32_t(std::max(1, PLICfg->GetLeftinmargin())),
+                                        std::uint32_t(std::max(1, PLICfg->GetRightinmargin()))};
     for (const MarginChange& change : marginChanges_) {
         if (change.line > line) break;
         margins = change.margins;
@@ -222,9 +225,14 @@ FileLayout::MARGINS InputFileReader::InputMarginsAt(int line) {
     return margins;
 }
 
-FileLayout::MARGINS InputFileReader::MarginsAt(int) const {
-    const OutputMargins margins = UsableOutputMargins(false);
-    return {std::uint32_t(margins.left), std::uint32_t(margins.right)};
+// Where the input margins leave no room inside the output ones, new text
+// goes between the input margins.
+FileLayout::MARGINS InputFileReader::MarginsAt(int line) {
+    const OutputMargins out = UsableOutputMargins(false);
+    const FileLayout::MARGINS in = InputMarginsAt(line);
+    const FileLayout::MARGINS fitted{std::max(std::uint32_t(out.left), in.left),
+                                     std::min(std::uint32_t(out.right), in.right)};
+    return fitted.right > fitted.left ? fitted : in;
 }
 
 InputReader::InputReader(TextLayout* layout) : layout_(layout) {
@@ -234,6 +242,13 @@ InputReader::InputReader(TextLayout* layout) : layout_(layout) {
         FileLayout* file = layout ? (*layout)[i] : nullptr;
         if (!file && !DoDebug()) _Zv_ASSERT(kUnit, 88);
         readers_.emplace_back(i, (*FileTable)[i].GetName(), file);
+    }
+    // Linked once the vector holds them all; an includer is always an
+    // earlier file, so the chain ends.
+    for (int i = 0; i < count; ++i) {
+        const FileCoordinate include = (*FileTable)[i].GetIncludeStart();
+        if (!IsUndefinedPosition(include) && include.File() >= 0 && include.File() < i)
+            readers_[std::size_t(i)].SetIncluder(&readers_[std::size_t(include.File())], include.Line());
     }
 }
 

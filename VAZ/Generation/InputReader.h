@@ -35,12 +35,21 @@ public:
     // The same text where the reader keeps it: valid while the reader lives
     // (a file's text never changes once read).
     std::u16string_view TextOf(const SourceTextRange& range, std::vector<int>* columns = nullptr);
-    // The margins in force at a line: the configured output margins.
-    FileLayout::MARGINS MarginsAt(int line) const;
+    // The margins new text of a line goes between: the configured output
+    // margins, moved inside the input margins the line is read with (text
+    // in front of the left one, in a carriage-control column, is not read).
+    FileLayout::MARGINS MarginsAt(int line);
     // The input margins of a line: the configured ones, as the file's own
-    // compiler options lines (`*PROCESS MARGINS(1,250)`) before it set them.
-    // A tree restored in another process than its parse's knows them only so.
+    // compiler options lines (`*PROCESS MARGINS(1,250)`) before it set them;
+    // a member without such a line of its own is read with the margins of
+    // its including file at its %INCLUDE. A tree restored in another process
+    // than its parse's knows them only so.
     FileLayout::MARGINS InputMarginsAt(int line);
+    // The file that includes this one and the line of its %INCLUDE.
+    void SetIncluder(InputFileReader* includer, int line) {
+        includer_ = includer;
+        includeLine_ = line;
+    }
     // Where the next character would be read (the end of the last read).
     FileCoordinate GetPosition() const { return position_; }
     int File() const { return file_; }
@@ -99,6 +108,8 @@ private:
         FileLayout::MARGINS margins;
     };
     std::vector<MarginChange> marginChanges_;
+    InputFileReader* includer_ = nullptr;
+    int includeLine_ = 0;
     FileCoordinate position_;
     int commentCursor_ = 0;
 };

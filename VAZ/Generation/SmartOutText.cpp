@@ -126,7 +126,9 @@ void SmartOutText::OutLeftMarginArea(const FileCoordinate& at) {
 
 void SmartOutText::SetLikePosition(const FileCoordinate& at, bool force) {
     lastSourceLine_ = at.Line();
-    if (column_ < at.Column()) {
+    // Equal where the line's blanks reach its left input margin (new text
+    // keeps inside it): the carriage control in front still comes along.
+    if (column_ <= at.Column()) {
         if (!wrapped_ || PLICfg->GetPreserveLegacyMacro()) {
             OutLeftMarginArea(at);
             SkipSpacesTill(at.Column());
@@ -155,6 +157,11 @@ bool SmartOutText::SourceSeparatedBefore(const FileCoordinate& at) {
 void SmartOutText::SetCurrMargins(const FileLayout::MARGINS& margins) {
     previousMargins_ = margins_;
     margins_ = margins;
+}
+
+void SmartOutText::UseMarginsOfHomeLine(int line) {
+    if (InputFileReader* home = reader_ && line >= 0 ? reader_->GetFileReader(homeFile_) : nullptr)
+        SetCurrMargins(home->MarginsAt(line));
 }
 
 void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
@@ -746,6 +753,9 @@ void SmartOutText::Out(const String& text) {
 
 void SmartOutText::Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) {
     if (start.File() == homeFile_) {
+        // A construct written anew (a new %INCLUDE) before anything of its
+        // line is copied stands inside that line's margins too.
+        UseMarginsOfHomeLine(start.Line());
         OutSourceCommentBefore(start);
     } else if (start.File() != kUndefinedFile && start.File() < FileTable->Count()) {
         // A construct of an include file: the comments before its %INCLUDE
@@ -1009,6 +1019,10 @@ bool SmartOutText::Open() {
         return false;
     }
     const String header = GenFileHeader(spec.NameExt());
+    // The header stands inside the margins the file is read with: a
+    // member's are its including file's (under `MARGINS(3,100,1)` column 2
+    // is not read).
+    if (!header.isEmpty()) UseMarginsOfHomeLine(0);
     // A source that is a writer's output gets this output's header in place
     // of its own, which named the file it was written to.
     if (SourceHasHeader(header)) {

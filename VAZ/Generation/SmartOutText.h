@@ -111,6 +111,9 @@ private:
     void KeepSeparation(const FileCoordinate& at);
     bool SourceSeparatedBefore(const FileCoordinate& at);
     void SetCurrMargins(const FileLayout::MARGINS& margins);
+    // New text for the home file's `line` goes inside the margins that
+    // line is read with.
+    void UseMarginsOfHomeLine(int line);
     void Output(int line, std::u16string_view text, bool raw);
     void OutNewText(int line, std::u16string_view text);
     void OutRaw(std::u16string_view text);

@@ -41,6 +41,8 @@ inline const std::vector<DocumentedExpansion> kDocumentedExpansions = {
     {"shape INCLUDEAROUND", "the member MEM"},
     {"shape INCLUDEBEHIND", "the member MEM"},
     {"shape INCLUDESEQ", "the member MEM"},
+    {"shape CARRIAGEWIDEMEMBER", "the member MEM"},
+    {"shape CARRIAGE72MEMBER", "the member MEM"},
 };
 
 // KNOWN DIFFERENCES: faults of the writers not mended yet, one entry per

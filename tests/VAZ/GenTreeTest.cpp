@@ -228,6 +228,33 @@ TEST_F(InputReaderTest, ColumnsAreTheLexersOnPlainAndMixedLines) {
     }
 }
 
+// New text of a line goes inside the margins the line is read with: under
+// an options line's from the line after it, in a member under its including
+// file's at its %INCLUDE (a member has no options line of its own); column
+// 2 is not read under MARGINS(3,100,1).
+TEST_F(InputReaderTest, NewTextGoesInsideTheMarginsALineIsReadWith) {
+    std::ofstream(folder.dir / "R.pli", std::ios::binary)
+        << " /* first */\n*PROCESS MARGINS(3,100,1);\n1 P: PROC;\n  %INCLUDE MEM;\n*PROCESS MARGINS(2,60);\n END P;\n";
+    std::ofstream(folder.dir / "MEM.pli", std::ios::binary) << "   DCL M FIXED BIN(31);\n";
+    FileDescr member;
+    member.name = u"MEM.pli";
+    member.includeStart = FileCoordinate(0, 3, 2);
+    FileTable->Append(member);
+    InputReader reader(&layout);
+    const struct {
+        int file, line;
+        std::uint32_t left, right;  // the output margins (2, 72) fitted
+    } cases[] = {
+        {0, 0, 2, 72}, {0, 1, 2, 72}, {0, 2, 3, 72}, {0, 5, 2, 60}, {1, 0, 3, 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file) + ":" + std::to_string(c.line));
+        const FileLayout::MARGINS margins = reader.GetFileReader(c.file)->MarginsAt(c.line);
+        EXPECT_EQ(margins.left, c.left);
+        EXPECT_EQ(margins.right, c.right);
+    }
+}
+
 TEST_F(InputReaderTest, ASourceThatCannotBeReadEndsTheRunWithAMessage) {
     InputReader reader(&layout);
     EXPECT_THROW(reader.GetText({{0, 0, 0}, {0, 0, 3}, true, true}), OriginalTextUnavailable);

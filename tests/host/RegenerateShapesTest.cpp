@@ -36,11 +36,15 @@ protected:
 };
 
 TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
-    fs::create_directories(project / "out");
-    fs::create_directories(project / "again");
     std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
     shapes.insert(shapes.end(), std::begin(kEndings), std::end(kEndings));
     for (const Shape& shape : shapes) {
+        // An output reads its members from its own folder first: no member
+        // another row's writers left there (under other margins) is read.
+        for (const char* folder : {"out", "again"}) {
+            fs::remove_all(project / folder);
+            fs::create_directories(project / folder);
+        }
         if (shape.member) WriteFile(project / "MEM.pli", shape.member);
         for (const bool lineEnd : {true, false}) {
             std::string text = shape.text;
@@ -286,12 +290,15 @@ TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) 
 // third number the writers did not read) a line wider than column 72 in
 // front of a member written in place had its text past column 72 written a
 // second time, as its margin area: the output did not parse. The
-// multi-file writer gives the program back.
+// multi-file writer gives the program back, and its member, read with these
+// margins, gets its header inside them (it stood at column 2, which is not
+// read, so the member did not read back).
 TEST_F(RegenerateShapes, AWideLineUnderMarginsWithAControlColumnIsWrittenOnce) {
     const std::string front = "*PROCESS MARGINS(3,100,1);\n0  IW: PROC OPTIONS(MAIN);\n   DCL LS CHAR(90) STATIC INIT\n"
                               "     ('NO.|   NAME              |  SIGNATURE             |  ACCEPT PENALTY  |');\n";
     const std::string back = "   M = 1;\n-  END IW;\n";
-    WriteFile(project / "MEM.pli", "   DCL M FIXED BIN(31);\n");
+    const std::string member = "   DCL M FIXED BIN(31);\n";
+    WriteFile(project / "MEM.pli", member);
     WriteFile(project / "IW.pli", front + "   %SKIP; %INCLUDE MEM;\n" + back);
     fs::create_directories(project / "out");
     for (const std::string writer : {"layout", "multi"}) {
@@ -305,9 +312,11 @@ TEST_F(RegenerateShapes, AWideLineUnderMarginsWithAControlColumnIsWrittenOnce) {
         EXPECT_EQ(out, header + front +
                            (writer == "layout" ? "   %SKIP;\n   DCL M FIXED BIN(31);\n" : "   %SKIP; %INCLUDE MEM;\n") +
                            back);
-        // (The member the multi-file writer writes has its header at column
-        // 2, outside these margins: a fault of its own.)
-        if (writer != "layout") continue;
+        if (writer == "multi") {
+            EXPECT_EQ(ReadAll(project / "out" / "MEM.pli"),
+                      "  /* MEM.pli */\n  /*Regenerated from the program model.*/\n" + member);
+        }
+        // The multi-file writer's program reads its member from its own folder.
         const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "out/IW.pli"});
         EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
     }

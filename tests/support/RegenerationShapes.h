@@ -407,6 +407,29 @@ const Shape kEndings[] = {
      "+  B = 2;\n"
      "0 END C7;\n",
      nullptr},
+    // The same margins with a member: it is read with its including file's
+    // margins, so what a writer puts in it anew (its header) stands inside
+    // them, carriage control in column 1 blank.
+    {"CARRIAGEWIDEMEMBER",
+     "*PROCESS MARGINS(3,100,1);\n"
+     "1 CM: PROC OPTIONS(MAIN);\n"
+     "   DCL (A, B) FIXED BIN(31);\n"
+     "-  %INCLUDE MEM;\n"
+     "+  A = M; B = A + 1; A = B + 2; B = A + 3; A = B + 4; B = A + 5; A = B + 6; B = A + 7; A = B;\n"
+     "  END CM;\n",
+     "IncludeDirectories=.",
+     "0  DCL M FIXED BIN(31) INIT(1); /* the member's own line runs on past column seventy-two */\n"
+     "   M = 2;\n"},
+    {"CARRIAGE72MEMBER",
+     "*PROCESS MARGINS(3,72,1);\n"
+     "1 CN: PROC OPTIONS(MAIN);\n"
+     "   DCL (A, B) FIXED BIN(31);\n"
+     "-  %INCLUDE MEM;                                                        00000300\n"
+     "   A = M;\n"
+     "0 END CN;\n",
+     "IncludeDirectories=.",
+     "-  DCL M FIXED BIN(31);                                                 00000010\n"
+     "+  M = 1;\n"},
 };
 
 }  // namespace regeneration_shapes
