@@ -191,14 +191,18 @@ private:
     // (digits in columns 73 to 80) and a carriage-control character in
     // column 1 in front of a blank. Names the first edge of the source the
     // output holds fewer times than the source; empty when none. The
-    // %INCLUDE lines a member replaces are left out.
+    // lines of the preprocessor statements an expansion replaces (an
+    // %INCLUDE by its member) are left out.
     static std::string LostLineEdge(const std::string& source, const std::string& output) {
-        const auto edges = [](const std::string& text, bool skipIncludes) {
-            static const std::regex kInclude("%\\s*INCLUDE", std::regex::icase);
+        const auto edges = [](const std::string& text, bool skipExpandable) {
+            // A line holding a preprocessor statement other than listing
+            // control goes, with its edges, where the layout-keeping writer
+            // expands the statements (documented); an %INCLUDE's line too.
+            static const std::regex kExpandable("%\\s*(?!(PAGE|SKIP|PRINT|NOPRINT)\\b)[A-Z]", std::regex::icase);
             std::map<std::string, int> found;
             std::istringstream lines(text);
             for (std::string line; std::getline(lines, line);) {
-                if (skipIncludes && std::regex_search(line, kInclude)) continue;
+                if (skipExpandable && std::regex_search(line, kExpandable)) continue;
                 if (line.size() == 80 && line.find_first_not_of("0123456789", 72) == std::string::npos)
                     ++found["sequence area " + line.substr(72)];
                 if (line.size() > 1 && std::string_view("01-+").find(line[0]) != std::string_view::npos &&
