@@ -394,6 +394,8 @@ def main():
     corpus = Path(args.corpus).resolve()
     if not corpus.is_dir():
         sys.exit(f"no folder {corpus}")
+    # Every run starts in a program's own folder: a relative path would name nothing there.
+    args.zvanalyze = str(Path(args.zvanalyze).resolve())
     if not os.access(args.zvanalyze, os.X_OK):
         sys.exit(f"no zvanalyze at {args.zvanalyze} (build it, or give --zvanalyze)")
     args.work = str(Path(args.work or tempfile.mkdtemp(prefix="heldout-")).resolve())
@@ -422,6 +424,9 @@ def main():
                 out.write(f"{r['program']}\t{f['kind']}\t{f['text']}\n")
     print(figures(results))
     print(f"\nfaults: {work / 'faults.txt'}; results: {work / 'results.json'}")
+    unchecked = sum(any(f["kind"] == "script" for f in r["faults"]) for r in results)
+    if unchecked:
+        sys.exit(f"{unchecked} of {len(results)} programs not checked: this script failed on them (faults.txt)")
 
 
 if __name__ == "__main__":
