@@ -10,6 +10,18 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ZV_ADDRESS_SANITIZER)
+// The sanitizer runtime's count of the bytes its allocator holds.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 constexpr ConfigParameter<MacroLimits> kLimitKeys[] = {
@@ -48,9 +60,15 @@ static_assert(std::size(kLimitMaxima) == std::size(kLimitKeys));
 MacroLimits* limits = nullptr;
 
 // The heap's bytes in use: blocks of the heap and blocks of their own mapping.
+// The address sanitizer's allocator takes every block and leaves the C
+// library's statistics at zero: under it, its own count serves.
 std::size_t HeapInUse() {
+#if defined(ZV_ADDRESS_SANITIZER)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 heap = mallinfo2();
     return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 // What the heap held when the run began.
