@@ -834,6 +834,45 @@ protected:
         std::filesystem::copy(copy / "ws.db", project / "ws.db");
         std::filesystem::copy(copy / "Models", project / "Models", std::filesystem::copy_options::recursive);
     }
+    struct CleanStates {
+        std::vector<std::string> before, after;
+    };
+    // Verifies the first versions, kept in root/before, and then the third:
+    // each source's state after either clean run.
+    CleanStates VerifyFirstThenThirdVersions() {
+        CleanStates states;
+        WriteSources(1);
+        EXPECT_EQ(VerifyAll().code, 0);
+        states.before = States();
+        Keep(root / "before");
+        WriteSources(3);
+        EXPECT_EQ(VerifyAll().code, 0);
+        states.after = States();
+        return states;
+    }
+    // From the kept first state, a verify killed between a group's commit
+    // and the renaming of its models.
+    void VerifyFromBeforeKilledAtItsRenames() {
+        Restore(root / "before");
+        setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
+        VerifyAll();
+        unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
+    }
+    // Kills the verify whose command line holds `command` once its output
+    // `out` reports source `reported` (-1: as soon as it runs).
+    std::thread KillOnceReported(const std::filesystem::path& out, int reported, std::string command) {
+        const std::string seen = reported < 0 ? std::string() : "--- verify " + Source(reported) + "\n";
+        return std::thread([this, out, seen, command = std::move(command)] {
+            for (int tries = 0; tries < 6000; ++tries) {
+                if (ReadAll(out).find(seen) != std::string::npos)
+                    for (pid_t parent : ProcessesWith({project.string(), command})) {
+                        kill(parent, SIGKILL);
+                        return;
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
 };
 
 // A run killed at any point, or one on a full disk, leaves every source's
@@ -841,13 +880,8 @@ protected:
 // as a run never interrupted writes them; a full disk is counted in the
 // summary and ends the run with 2.
 TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
-    WriteSources(1);
-    ASSERT_EQ(VerifyAll().code, 0);
-    const std::vector<std::string> before = States();
-    Keep(root / "before");
-    WriteSources(3);
-    ASSERT_EQ(VerifyAll().code, 0);
-    const std::vector<std::string> after = States();
+    const auto [before, after] = VerifyFirstThenThirdVersions();
+    ASSERT_FALSE(HasFailure());
     const auto check = [&](const char* what) {
         SCOPED_TRACE(what);
         const std::vector<std::string> now = States();
@@ -864,17 +898,7 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
         Restore(root / "before");
         const auto out = root / "stdout.txt";
         std::filesystem::remove(out);
-        std::thread killer([&] {
-            const std::string seen = reported < 0 ? std::string() : "--- verify " + Source(reported) + "\n";
-            for (int tries = 0; tries < 6000; ++tries) {
-                if (ReadAll(out).find(seen) != std::string::npos)
-                    for (pid_t parent : ProcessesWith({project.string(), " verify --jobs"})) {
-                        kill(parent, SIGKILL);
-                        return;
-                    }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
+        std::thread killer = KillOnceReported(out, reported, " verify --jobs");
         VerifyAll();
         killer.join();
         check(("killed after " + std::to_string(reported)).c_str());
@@ -885,10 +909,7 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
     // Killed between a group's commit and the renaming of its models: the
     // rows name the models still in their temporaries, and the next open
     // (the first look at the states) puts them in place.
-    Restore(root / "before");
-    setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
-    VerifyAll();
-    unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
+    VerifyFromBeforeKilledAtItsRenames();
     EXPECT_GT(Temporaries(), 0);
     EXPECT_GT(check("killed between a commit and its renames"), 0);
     // A disk that fills in the middle of the run: the workspace's log may
@@ -909,13 +930,8 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
 // rows describe or refused by its readers (one the other workspace's verify
 // wrote), never read beside rows it does not belong to.
 TEST_F(HostVerifyState, TwoWorkspacesKeepEachItsModelsWithItsRows) {
-    WriteSources(1);
-    ASSERT_EQ(VerifyAll().code, 0);
-    const std::vector<std::string> before = States();
-    Keep(root / "before");
-    WriteSources(3);
-    ASSERT_EQ(VerifyAll().code, 0);
-    const std::vector<std::string> after = States();
+    const auto [before, after] = VerifyFirstThenThirdVersions();
+    ASSERT_FALSE(HasFailure());
     const auto oldOrNew = [&](const std::vector<std::string>& now, int& changed, int& refused) {
         changed = refused = 0;
         for (int i = 0; i < kSources; ++i) {
@@ -927,10 +943,7 @@ TEST_F(HostVerifyState, TwoWorkspacesKeepEachItsModelsWithItsRows) {
             refused += state.ends_with(std::string("model ") + kRefused);
         }
     };
-    Restore(root / "before");
-    setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
-    VerifyAll();
-    unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
+    VerifyFromBeforeKilledAtItsRenames();
     const int pending = Temporaries();
     ASSERT_GT(pending, 0);
     // The other workspace verifies the first versions meanwhile.
@@ -957,13 +970,8 @@ TEST_F(HostVerifyState, TwoWorkspacesKeepEachItsModelsWithItsRows) {
 // written), and a run killed in the middle leaves each source of its
 // workspace wholly old or new, or its model refused.
 TEST_F(HostVerifyState, VerifiesAtWorkBesideEachOtherTakeNoTemporaries) {
-    WriteSources(1);
-    ASSERT_EQ(VerifyAll().code, 0);
-    const std::vector<std::string> before = States();
-    Keep(root / "before");
-    WriteSources(3);
-    ASSERT_EQ(VerifyAll().code, 0);
-    const std::vector<std::string> after = States();
+    const auto [before, after] = VerifyFirstThenThirdVersions();
+    ASSERT_FALSE(HasFailure());
     for (const int killedAfter : {-1, 6}) {
         SCOPED_TRACE(killedAfter);
         Restore(root / "before");
@@ -976,21 +984,12 @@ TEST_F(HostVerifyState, VerifiesAtWorkBesideEachOtherTakeNoTemporaries) {
         });
         const auto out = root / "stdout.txt";
         std::filesystem::remove(out);
-        std::thread killer([&] {
-            if (killedAfter < 0) return;
-            const std::string seen = "--- verify " + Source(killedAfter) + "\n";
-            for (int tries = 0; tries < 6000; ++tries) {
-                if (ReadAll(out).find(seen) != std::string::npos)
-                    for (pid_t parent : ProcessesWith({project.string(), " verify --jobs 1 --workspace " +
-                                                                             (project / "ws.db").string() + " S0.pli S1"})) {
-                        kill(parent, SIGKILL);
-                        return;
-                    }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
+        std::thread killer;
+        if (killedAfter >= 0)
+            killer = KillOnceReported(out, killedAfter,
+                                      " verify --jobs 1 --workspace " + (project / "ws.db").string() + " S0.pli S1");
         const HostRun run = VerifyAll();
-        killer.join();
+        if (killer.joinable()) killer.join();
         done = true;
         others.join();
         if (killedAfter < 0) {
