@@ -79,27 +79,37 @@ void LeaveStep(NodeRef* ref) {
     if (!GetCurrentDo()) ErrorTable->Error(ref->Get(), msgLeaveOutsideDo);
 }
 
-// The declaration of the name of the block an END closes; null (after 5010)
-// when the block has no name to close it by.
-CNode* OwnNameDeclaration(CpliBlock* block) {
+// The declaration of the block's own label that `named` is (a procedure or
+// block may carry several labels), else of its first label; null (after
+// 5010) when the block has no name to close it by.
+CNode* OwnNameDeclaration(CpliBlock* block, const String& named) {
+    CSequence* labels = nullptr;
     if (auto* procedure = NodeIf<CpliProcedure>(block)) {
-        NodeRefPEntry* first = procedure->SubEntries ? procedure->SubEntries->First() : nullptr;
-        if (first && first->GetItem()) return first->GetItem()->Get();
+        if (CpliEntry* main = procedure->GetMainEntry()) labels = main->GetLabelMarks();
     } else if (block && (NodeIf<CpliPackage>(block) || block->Mark() == CpliBlock::ClassMark())) {
-        for (CSeqIterator it(block->GetLabelMarks()); it; ++it)
-            if (auto* label = NodeIf<CpliLabel>(*it)) return label->GetDeclare();
+        labels = block->GetLabelMarks();
     }
-    if (block) ErrorTable->Error(block, msgCannotFindDeclaration);
-    return nullptr;
+    CNode* first = nullptr;
+    for (CSeqIterator it(labels); it; ++it) {
+        auto* label = NodeIf<CpliLabel>(*it);
+        if (!label) continue;
+        if (label->GetLabelName() == named) return label->GetDeclare();
+        if (!first) first = label->GetDeclare();
+    }
+    if (!first && block) ErrorTable->Error(block, msgCannotFindDeclaration);
+    return first;
 }
 
 // END names a label or entry constant, else it closes the current block.
-// A name declared nowhere closes the current block as well.
+// A name declared nowhere, or declared in the block as something else (a
+// variable named like the block's second label), closes the current block
+// as well, by the block's label of that name where it has one.
 void EndStep(NodeRef* ref) {
     auto* end = NodeAs<CpliEnd>(ref->Get());
     if (!NodeIf<CpliIdentNode>(end->Label.Get())) return;
-    CpliDeclare* found = FindDeclare(GetNameByNode(end->Label.Get(), true));
-    CNode* target = NodeIf<CpliControlDeclare>(found) ? found : OwnNameDeclaration(GetCurrentBlock());
+    const String named = GetNameByNode(end->Label.Get(), true);
+    CpliDeclare* found = FindDeclare(named);
+    CNode* target = NodeIf<CpliControlDeclare>(found) ? found : OwnNameDeclaration(GetCurrentBlock(), named);
     ReplaceByVarNode(&end->Label, target);
 }
 

@@ -195,13 +195,17 @@ TEST_F(NameResolution, EntriesListTheirParameters) {
 }
 
 TEST_F(NameResolution, EndLabelsBindToTheirBlocks) {
-    Resolve("CALL Q; Q: PROC; DCL V FIXED; END Q; R: BEGIN; END R;");
+    // The second label of a block may name a variable inside it: the END
+    // still closes the block by that label.
+    Resolve("CALL Q; Q: PROC; DCL V FIXED; END Q; R: BEGIN; END R; "
+            "CALL P1; P1: P2: PROC; DCL P2 FIXED; P2 = 1; END P2; B1: B2: BEGIN; DCL B2 FIXED; END B2;");
     std::vector<std::string> ends;
     ForEachNode(program_, [&](CNode* node) {
         if (auto* end = NodeIf<CpliEnd>(node); end && end->Label.Get()) ends.push_back(Shape(end->Label.Get()));
     });
     std::sort(ends.begin(), ends.end());
-    EXPECT_EQ(ends, std::vector<std::string>({"VarNode(Q)", "VarNode(R)", "VarNode(T)"}));
+    EXPECT_EQ(ends, std::vector<std::string>(
+                        {"VarNode(B2)", "VarNode(P2)", "VarNode(Q)", "VarNode(R)", "VarNode(T)"}));
     EXPECT_TRUE(Numbers().empty());
 }
 
