@@ -5,6 +5,14 @@ set(ZIVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 if(ZIVO_SANITIZE OR ZIVO_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The unit-test suites' own code leaves out the checks of each pointer use
+  # (null, alignment, pointer overflow): they were a third of its compile time
+  # and half its object code, and the suites' code is only the calls into the
+  # libraries, which keep every check. The address sanitizer still checks
+  # every access the suites make.
+  set(ZIVO_SUITE_SANITIZE -fno-sanitize=null,alignment,pointer-overflow)
+else()
+  set(ZIVO_SUITE_SANITIZE "")
 endif()
 if(ZIVO_FUZZ)
   # Coverage for libFuzzer in every library; the fuzzer's main comes only
@@ -75,6 +83,7 @@ function(zivo_pch_donor donor type extra qtCore qtWidgets nodes)
   endif()
   if("<gtest/gtest.h>" IN_LIST extra)
     target_link_libraries(${donor} PRIVATE GTest::gtest)
+    target_compile_options(${donor} PRIVATE ${ZIVO_SUITE_SANITIZE})
   endif()
   # Qt's targets are imported where a folder looks for them; here too.
   if(qtCore)
@@ -198,7 +207,7 @@ function(zivo_test name)
   if(ARG_DEPS)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/FailedChecksFailTests.cpp)
   endif()
-  target_compile_options(${name} PRIVATE ${ZIVO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${ZIVO_WARNINGS} ${ZIVO_SUITE_SANITIZE})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   zivo_precompile(${name} <gtest/gtest.h>)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

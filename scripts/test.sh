@@ -17,15 +17,23 @@ if [[ -z ${CCACHE_DISABLE+set} ]] && command -v ccache >/dev/null &&
   pch=OFF
 fi
 
-# First the programs as users run them, optimised: the script tests (the
-# host's commands "Host.*", the workbench scenarios, the replayed fuzz
-# findings) drive them end to end, and the floors check "Layout.*" reads the
-# tree. The unit-test suites are built and run once, under the sanitizers
-# below; building them twice cost a 2-core machine most of its time.
-scripts=(-R '^(Host\.|desk_scenario_|Fuzz\.|Layout\.)')
-"$root/scripts/build.sh" "$root/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
+# First the command-line programs as users run them, optimised: the script
+# tests drive them end to end (the host's commands "Host.*", with the
+# corpus-wide runs; the replayed fuzz findings "Fuzz.*"), and "Layout.*" and
+# "Scripts.*" check the tree and its scripts. The unit-test suites and the
+# workbench are built once, under the sanitizers below, where they and the
+# workbench's scenarios run: building them twice cost a 2-core machine most of
+# its time. The host suite's verifies killed at every step, with two
+# workspaces and other verifies at work beside them, run here too: they start
+# the host some thousand times to read each source's state, which under the
+# sanitizers took a 2-core machine a quarter of an hour; the sanitizers see the
+# same verify code through the rest of that suite and the killed-verify scenario.
+optimised_only='HostVerifyState.*'
+"$root/scripts/build.sh" "$root/build/ci" --target zivo_command_line_programs --target host_tests \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
   -DZIVO_BENCHMARKS=OFF -DZIVO_PCH=$pch "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"
+ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure -R '^(Host\.|Fuzz\.|Layout\.|Scripts\.)'
+(cd "$root/build/ci/tests" && "$root/build/ci/bin/host_tests" --gtest_brief=1 --gtest_filter="$optimised_only")
 
 # Line tables are all a sanitizer report needs, and they build much faster
 # than full debug information; the benchmarks are measured, not tested, and
@@ -33,20 +41,26 @@ ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"
 "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZIVO_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZIVO_BENCHMARKS=OFF -DZIVO_CORPUS_PROGRAMS=OFF -DZIVO_PCH=$pch
 # Under the sanitizers each unit-test suite runs whole in one process: starting
-# a sanitized process costs more than most of its tests. The script tests (the
-# host's commands "Host.*", the workbench scenarios, the replayed fuzz findings)
-# run through ctest as they are registered.
+# a sanitized process costs more than most of its tests. The host's suite
+# starts the host hundreds of times and takes longest, so it runs first, in
+# twice as many parts as there are cores (gtest's sharding splits its tests
+# between them), and the other suites fill the cores around it.
 export ASAN_OPTIONS=detect_leaks=1
 asan="$root/build/asan"
-find "$asan/bin" -maxdepth 1 -type f -name '*_tests' -print0 |
-  (cd "$asan/tests" && xargs -0 -P "$jobs" -I{} sh -c \
-    'if "$1" --gtest_brief=1 > "$1.log" 2>&1; then echo "$(basename "$1"): passed";
-     else cat "$1.log"; echo "$(basename "$1"): FAILED"; exit 1; fi' _ {})
+host_suite="$asan/bin/host_tests" host_parts=$((2 * jobs))
+{
+  for ((part = 0; part < host_parts; part++)); do printf '%s\0%s\0%s\0' "$host_suite" $part $host_parts; done
+  for suite in "$asan"/bin/*_tests; do
+    [[ $suite == "$host_suite" ]] || printf '%s\0%s\0%s\0' "$suite" 0 1
+  done
+} | (cd "$asan/tests" && GTEST_FILTER="-$optimised_only" xargs -0 -n 3 -P "$jobs" sh -c \
+  'name=$(basename "$1"); [ "$3" -gt 1 ] && name="$name (part $(($2 + 1)) of $3)"
+   if GTEST_SHARD_INDEX=$2 GTEST_TOTAL_SHARDS=$3 "$1" --gtest_brief=1 > "$1.$2.log" 2>&1; then echo "$name: passed";
+   else cat "$1.$2.log"; echo "$name: FAILED"; exit 1; fi' _)
 # The corpus-wide runs (label "corpus": every fixture, the rules and
 # regeneration corpora, the generated programs through every writer and rules
 # run) are checked once, optimised, above: under the sanitizers each of their
 # hundreds of processes spends a second loading the instrumented libraries,
 # which made them three quarters of this phase on two cores. The sanitizers
 # see the same code through the unit suites and the other script tests.
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure "${scripts[@]}" -LE corpus
-
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure -R '^(Host\.|desk_scenario_|Fuzz\.|Layout\.)' -LE corpus
