@@ -25,9 +25,9 @@ fi
 # workbench's scenarios run: building them twice cost a 2-core machine most of
 # its time. The host suite's verifies killed at every step, with two
 # workspaces and other verifies at work beside them, run here too: they start
-# the host some thousand times to read each source's state, which under the
-# sanitizers took a 2-core machine a quarter of an hour; the sanitizers see the
-# same verify code through the rest of that suite and the killed-verify scenario.
+# the host hundreds of times to read each source's state, the most costly
+# tests under the sanitizers; these see the same verify code through the rest
+# of that suite and the killed-verify scenario.
 optimised_only='HostVerifyState.*'
 "$root/scripts/build.sh" "$root/build/ci" --target zivo_command_line_programs --target host_tests \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
