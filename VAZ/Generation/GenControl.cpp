@@ -161,7 +161,7 @@ private:
 // statement's ";", where no END of the source closes it: it is written
 // under every writer, as its DO is. Its statements stand at the group's
 // indent, the parser's PUT or GET statements each written anew as a whole
-// statement (`PUT EDIT ('D') (A);`).
+// statement (`PUT EDIT ('D')(A);`).
 void WriteBodyClosedByItsOwnEnd(GenSink& g, CpliDo& n) {
     CSequence* body = AsSequence(n.Body.Get());
     if (!body || !g.WritesText()) return;

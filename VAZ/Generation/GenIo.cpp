@@ -128,8 +128,8 @@ bool TrailingOptions::OnThisSide(const KeyLex& key, bool beforeData) const {
 
 namespace {
 
-// GET: COPY before SKIP whatever their order in the source, both at their
-// positions.
+// GET: STRING and FILE in front of the data; COPY before SKIP whatever
+// their order in the source, on the side of the data `TrailingOptions` says.
 void DescribeGetOptionsBefore(GenSink& g, CpliGet& n) {
     if (n.GetKeyString().Present()) {
         g.Keyword(u"STRING", n.GetKeyString());
