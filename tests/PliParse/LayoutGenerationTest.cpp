@@ -751,7 +751,9 @@ TEST_F(LayoutGenerationTest, APutGroupARunRewroteHasItsStatementsAtItsIndent) {
             const std::string& line = *std::next(start, std::ptrdiff_t(k + 1));
             const std::size_t at = line.find_first_not_of(' ');
             EXPECT_EQ(line.substr(at), expected[k]);
-            if (k + 1 < expected.size()) EXPECT_EQ(at, indent) << line;
+            if (k + 1 < expected.size()) {
+                EXPECT_EQ(at, indent) << line;
+            }
         }
         // The output reads back with the same statements in the group.
         ASSERT_NE(ParseFile("out/T.pli"), nullptr);
