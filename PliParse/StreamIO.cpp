@@ -9,7 +9,10 @@
 #include "PliParse/PliParser.h"
 #include "PliParse/StatementParsers.h"
 #include "VAZ/DeclareAttributes/AttributeTable.h"
+#include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Nodes/Nodes.h"
+
+#include <vector>
 
 const char16_t* const StreamOptionWords[kStreamOptionCount] = {
     u"ALL", u"COPY", u"DATA", u"EDIT", u"FILE", u"FLOW", u"LINE", u"LIST", u"PAGE", u"SKIP", u"SNAP", u"STRING",
@@ -224,6 +227,42 @@ void DropPositioning(CpliPutGet& statement) {
 
 namespace {
 
+// The token ids of every keyword mark below a node, in walk order.
+class ReadTokenIds final : public Iter {
+public:
+    void Visit(KeyLex& key) override { ids.push_back(key.Id()); }
+    std::vector<int> ids;
+};
+
+// Gives the marks below a node the ids read from another, in walk order.
+class WriteTokenIds final : public Iter {
+public:
+    explicit WriteTokenIds(const std::vector<int>& ids) : ids_(ids) {}
+    void Visit(KeyLex& key) override {
+        if (next_ < ids_.size()) key.SetId(ids_[next_++]);
+    }
+
+private:
+    const std::vector<int>& ids_;
+    std::size_t next_ = 0;
+};
+
+// A copy forgets the tokens its keywords stand on (what a rules run copies
+// is new text); the statements of one source statement stand on its words,
+// so a copy keeps them: a layout-keeping writer copies an untouched group as
+// written, in a rules run too, where a keyword cut from its token is a change.
+CpliPutGet* CopyOnTheSameWords(CpliPutGet* node) {
+    auto* copy = static_cast<CpliPutGet*>(node->Copy());
+    ReadTokenIds source, copied;
+    IterateKey(node, source);
+    IterateKey(copy, copied);
+    // The same marks in the same order, or the copy is left as it is.
+    if (copied.ids.size() != source.ids.size()) return copy;
+    WriteTokenIds keep(source.ids);
+    IterateKey(copy, keep);
+    return copy;
+}
+
 // A statement with several EDIT pairs becomes a group of one statement per
 // pair, each spanning its own pair; the last statement is `node` itself.
 // SKIP, PAGE and LINE act once, before the first item: only the first
@@ -236,7 +275,7 @@ CpliDo* SplitEditPairs(CpliPutGet* node, const std::vector<EditPair>& pairs) {
     node->SetDataList(nullptr);
     node->SetFormatList(nullptr);
     for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
-        auto* copy = static_cast<CpliPutGet*>(node->Copy());
+        auto* copy = CopyOnTheSameWords(node);
         // The later statements are copies of the node without them.
         if (i == 0) DropPositioning(*node);
         copy->SetDataList(pairs[i].data);

@@ -27,7 +27,12 @@ string(ASCII 4 backslash)
 # Known failures, as RUN:FOLDER/OUTPUT (the output's path under the folder's
 # project), each with its reason; an entry that passes fails the test, so the
 # list cannot go stale.
-set(known_failures)
+set(known_failures
+  # generate writes through the include-keeping writer, which writes what the
+  # preprocessor made where %-statements steer the program (documented; the
+  # macro-keeping writer writes slices only).
+  "givesback:host/corpus/gen/MACROS/MACROS.pli"
+)
 
 set(word "[A-Za-z0-9_#@$]")
 set(faults)
@@ -187,6 +192,37 @@ function(check_output dir run output source_key)
   endif()
 endfunction()
 
+# text_past_header(PATH RESULT): the file's text past a writer's header (its
+# two comment lines), "<BOM>" in front where the file starts with a byte
+# order mark (the header follows it).
+function(text_past_header path result)
+  file(READ ${path} mark LIMIT 3 HEX)
+  set(offset 0)
+  if(mark STREQUAL "efbbbf")
+    set(offset 3)
+  endif()
+  file(READ ${path} text OFFSET ${offset})
+  string(REGEX REPLACE "^ /\\*[^\n]*\\*/\n /\\*Regenerated from the program model\\.\\*/\n" "" text "${text}")
+  if(offset)
+    set(text "<BOM>${text}")
+  endif()
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# gives_back(SOURCE OUTPUT RESULT): whether the rules output OUTPUT is the
+# program SOURCE past the writer's header (which replaces a header the
+# source starts with).
+function(gives_back source output result)
+  set(${result} FALSE PARENT_SCOPE)
+  if(EXISTS ${output})
+    text_past_header(${source} before)
+    text_past_header(${output} after)
+    if(before STREQUAL after)
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
 file(REMOVE_RECURSE ${WORK})
 file(GLOB_RECURSE sources RELATIVE ${FIXTURES} ${FIXTURES}/*.pli)
 set(folders)
@@ -316,6 +352,21 @@ foreach(folder ${folders})
       list(APPEND passed_known "equivalent:${folder}/gen/${base}/${base}.pli")
     endif()
   endforeach()
+  # generate changes nothing: past the writer's header its output is the
+  # source (parser-made groups, a PUT of several EDIT pairs among them,
+  # come back as written after the model's save and restore).
+  foreach(name ${clean})
+    get_filename_component(base ${name} NAME_WLE)
+    gives_back(${dir}/${name} ${dir}/gen/${base}/${base}.pli same)
+    set(entry "givesback:${folder}/gen/${base}/${base}.pli")
+    if(entry IN_LIST known_failures)
+      if(same)
+        list(APPEND passed_known "${entry}")
+      endif()
+    elseif(NOT same)
+      fault("${entry}: generate did not give the source back past its header (${dir}/gen/${base}/${base}.pli)")
+    endif()
+  endforeach()
   if(folder STREQUAL SHAPES)
     set(shapes_dir ${dir})
   endif()
@@ -381,7 +432,7 @@ else()
   # Two calls of the sliced function in one statement run one after the other.
   expect_texts("calls sharing a statement"
     sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl. N_S_Compl = 10"
-    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "PUT LIST (RESULT_S_Compl_1, RESULT_S_Compl_2) SKIP"
+    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "PUT SKIP LIST (RESULT_S_Compl_1, RESULT_S_Compl_2)"
     sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl. N_S_Compl = A;")
   # A program renamed beside an inner procedure of its own name.
   expect_texts("inner procedures named as the program"

@@ -26,7 +26,9 @@ For each program that parses clean (status good):
            - fixpoint: regenerating the output gives it again, byte for byte.
   rules    generate, specialize (no values), deadcode, dce and slice of every
            procedure: every program written parses good with no new message
-           number; generate also keeps the meaning.
+           number; generate also keeps the meaning and, as it changes
+           nothing, gives the source back byte for byte past the writer's
+           header and the run's comment block (counted apart: "gives-back").
 
 Prints the figures per writer (also for the programs that hold no
 preprocessor statement) and per rules command; every fault goes to
@@ -47,6 +49,9 @@ from pathlib import Path
 
 HEADER = " /* {name} */\n /*Regenerated from the program model.*/\n"
 HEADER_RE = re.compile(rb"^ /\*[^\n]*\*/\n /\*Regenerated from the program model\.\*/\n")
+# The comment block a rules run may write under the header (what it was
+# generated from and with).
+RUN_BLOCK_RE = re.compile(rb"^ /\*\n Generated from: .*?\*/\n", re.S)
 BOM = b"\xef\xbb\xbf"
 MESSAGE_RE = re.compile(r"^(\d+) (information|warning|error|severe|critical) ")
 # Listing statements are no preprocessor statements: the layout-keeping
@@ -171,6 +176,25 @@ def expected_kept(name, source):
         mark, source = BOM, source[len(BOM):]
     header = b"" if HEADER_RE.match(source) else HEADER.format(name=name).encode()
     return mark + header + source
+
+
+def past_run_header(data):
+    """A rules output without the writer's header and the run's comment block."""
+    mark = b""
+    if data.startswith(BOM):
+        mark, data = BOM, data[len(BOM):]
+    data = HEADER_RE.sub(b"", data, count=1)
+    return mark + RUN_BLOCK_RE.sub(b"", data, count=1)
+
+
+def gives_back(output, source):
+    """Whether a rules output that changed nothing is its source: past its
+    header and comment block the source (without a writer's header of its
+    own, which the output's replaces)."""
+    mark = b""
+    if source.startswith(BOM):
+        mark, source = BOM, source[len(BOM):]
+    return past_run_header(output) == mark + HEADER_RE.sub(b"", source, count=1)
 
 
 def new_numbers(parsed, base):
@@ -335,9 +359,15 @@ def check_rules(zv, folder, name, base, fault, meaning_of):
                 fault(command, f"{output}: {describe(parsed.get(output, (None, set())), base)}")
         if command == "generate":
             entry.setdefault("meaning_changed", 0)
+            entry.setdefault("given_back", 0)
+            entry["back_checked"] = entry.get("back_checked", 0) + 1
             if meaning_of(written[0], "gen") == "changed":
                 entry["meaning_changed"] += 1
                 fault(command, f"meaning changed: plain-gen/{name} differs from plain-src/{name}")
+            if gives_back((folder / written[0]).read_bytes(), (folder / name).read_bytes()):
+                entry["given_back"] += 1
+            else:
+                fault(command, f"not the source past its header: {written[0]}")
     return rules
 
 
@@ -372,12 +402,17 @@ def figures(results):
                          f"{sum(not w['fixpoint'] for w in ok):>10} {sum(not w['reparses'] for w in ok):>12} "
                          f"{total - len(ok):>7}")
     lines.append("")
-    lines.append(f"{'rules':<12} {'runs':>6} {'errors':>7} {'outputs':>8} {'bad':>5} {'meaning-chg':>12}")
+    lines.append(f"{'rules':<12} {'runs':>6} {'errors':>7} {'outputs':>8} {'bad':>5} {'meaning-chg':>12} "
+                 f"{'gives-back':>11}")
     for command in RULES:
         rs = [r["rules"][command] for r in clean if "rules" in r]
+        generate = command == "generate"
+        # Of the programs generate wrote: those it gave back.
+        back = f"{sum(x.get('given_back', 0) for x in rs)}/{sum(x.get('back_checked', 0) for x in rs)}"
         lines.append(f"{command:<12} {sum(x['runs'] for x in rs):>6} {sum(x['errors'] for x in rs):>7} "
                      f"{sum(x['outputs'] for x in rs):>8} {sum(x['bad'] for x in rs):>5} "
-                     f"{sum(x.get('meaning_changed', 0) for x in rs) if command == 'generate' else '-':>12}")
+                     f"{sum(x.get('meaning_changed', 0) for x in rs) if generate else '-':>12} "
+                     f"{back if generate else '-':>11}")
     return "\n".join(lines)
 
 

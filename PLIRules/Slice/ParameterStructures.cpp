@@ -220,9 +220,12 @@ CpliAssignment* NewAssignment(CpliExpr* target, CpliExpr* source) {
 // Where the copy of an argument goes back: a new reference to the same
 // variable, element or member (the argument itself moved into the copy-in
 // assignment); null for any other expression, a dummy argument in the
-// program too. The slice goes by reference where an element's subscripts
-// might change during the call, so they name the same element here.
+// program too, also a reference the program wrote in parentheses
+// (`CALL P((K))`: what P does to its parameter does not reach K). The
+// slice goes by reference where an element's subscripts might change during
+// the call, so they name the same element here.
 CpliExpr* CopyBackTarget(CpliExpr* argument) {
+    if (!argument || argument->GetLp().Present()) return nullptr;
     if (auto* var = NodeIf<CpliVar>(argument)) return new CpliVar(var->GetDeclare());
     if (!NodeIf<CpliSlice>(argument) && !NodeIf<CpliOf>(argument)) return nullptr;
     NodeCopier copier;

@@ -120,23 +120,65 @@ void WriteEnd(GenSink& g, CpliEnd& n) {
     g.Semicolon(n.Semicolon);
 }
 
+// A writer's view that takes everything for new text: keywords and tokens
+// go out as words, not at their source places, and no source is copied.
+// The statements of one source statement that became a group of its own
+// stand on that statement's words (one PUT, one ";"): at their places they
+// would stand where their pairs stood on the source line, and the words
+// they share would be copied once for all of them.
+class AnewText final : public OutText {
+public:
+    explicit AnewText(OutText& out) : OutText(out.Type()), out_(out) {}
+
+    void Out(const String& text, lex&) override { out_.Out(text); }
+    void Out(const String& text) override { out_.Out(text); }
+    void Out(lex& token) override { out_.Out(token.text); }
+    void Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) override {
+        out_.Begin(level, start, stop);
+    }
+    void End() override { out_.End(); }
+    void Drop() override { out_.Drop(); }
+    void Back() override { out_.Back(); }
+    bool Open() override { return out_.Open(); }
+    bool Append() override { return out_.Append(); }
+    bool Close() override { return out_.Close(); }
+    void ForceNewLine() override { out_.ForceNewLine(); }
+    void SetUnordered() override { out_.SetUnordered(); }
+    void ResetUnordered() override { out_.ResetUnordered(); }
+    void GroupBegin(const lex& token) override { out_.GroupBegin(token); }
+    void GroupEnd() override { out_.GroupEnd(); }
+    void SetCurrentOffset(int column) override { out_.SetCurrentOffset(column); }
+    void ResetCurrentOffset() override { out_.ResetCurrentOffset(); }
+    void OutString(const String& text) override { out_.OutString(text); }
+
+private:
+    OutText& out_;
+};
+
 // The body of a group whose DO is written anew: the parser's group of a
 // PUT of several EDIT pairs that a rules run put other statements in (a
 // call's value computed in front of a pair). Its END stands at the
 // statement's ";", where no END of the source closes it: it is written
-// under every writer, as its DO is.
+// under every writer, as its DO is. Its statements stand at the group's
+// indent, the parser's PUT or GET statements each written anew as a whole
+// statement (`PUT EDIT ('D')(A);`).
 void WriteBodyClosedByItsOwnEnd(GenSink& g, CpliDo& n) {
     CSequence* body = AsSequence(n.Body.Get());
-    g.OnText([&](OutText& out) {
-        if (!IsEmptySequence(body) && out.Type() != OutText::Plain) out.SetCurrentOffset(DominantColumn(body));
-    });
     if (!body || !g.WritesText()) return;
     for (NodeRef* entry = body->First(); entry; entry = entry->Next()) {
-        if (!entry->Get()) continue;
-        if (auto* end = NodeIf<CpliEnd>(entry->Get()))
+        CNode* statement = entry->Get();
+        if (!statement) continue;
+        if (auto* end = NodeIf<CpliEnd>(statement)) {
             WriteEnd(g, *end);
-        else
+        } else if (NodeIf<CpliPutGet>(statement)) {
+            CpliNode* written = RefToCpliNode(entry);
+            g.OnText([&](OutText& out) {
+                AnewText anew(out);
+                GenerateText(*written, anew);
+            });
+        } else {
             g.Direct(RefToCpliNode(entry));
+        }
     }
 }
 

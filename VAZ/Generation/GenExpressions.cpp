@@ -10,13 +10,16 @@ CpliArithmetic* ArithmeticTypeOf(CpliConst& n) {
     return type && IsNodeKind(type, CpliArithmetic::ClassMark()) ? ToCpliArithmetic(type) : nullptr;
 }
 
-// A binary constant gets its B suffix when its text lacks it.
+// A binary constant gets its B suffix when its text lacks it (the value
+// reads as binary from then on). Both rewrites keep the constant the source
+// wrote: they mark no change, or a header written for the repository (the
+// verify's summaries) left every binary constant marked in the saved model,
+// and a rules run wrote its statements anew (`01011b` as `1011B`).
 void AddBinarySuffix(CpliConst& n, const CpliArithmetic& type) {
     if (type.decimal) return;
     const int size = n.Value.len();
     if (size > 0 && n.Value[size - 1] == u'B') return;
     n.Value = n.Value.ToString() + u'B';
-    n.Key.SetChanged(true);
 }
 
 // Leading zeros followed by a digit go; the last character always stays.
@@ -26,7 +29,6 @@ void DropLeadingZeros(CpliConst& n) {
     while (count + 1 < size && n.Value[count] == u'0' && IsDigit(n.Value[count + 1])) ++count;
     if (count == 0) return;
     n.Value = n.Value.view().substr(std::size_t(count));
-    n.Key.SetChanged(true);
 }
 
 }  // namespace

@@ -101,8 +101,35 @@ void DescribeStreamDataForm(GenSink& g, CpliPutGet& n) {
 
 namespace {
 
-// GET: COPY before SKIP whatever their order in the source; SKIP is a plain
-// word here (PUT writes it at its position).
+// The keyword of the data form (absent for none).
+KeyLex DataFormKey(const CpliPutGet& n) {
+    switch (n.type) {
+    case CpliPutGet::stLIST: return n.KeyList;
+    case CpliPutGet::stEDIT: return n.KeyEdit;
+    case CpliPutGet::stDATA: return n.GetKeyData();
+    case CpliPutGet::stSNAP: return n.GetKeySnap();
+    case CpliPutGet::stFLOW:
+    case CpliPutGet::stALL: return n.GetKeyAllOrFlow();
+    default: return KeyLex();
+    }
+}
+
+}  // namespace
+
+TrailingOptions::TrailingOptions(GenSink& g, const CpliPutGet& statement) : data_(DataFormKey(statement)) {
+    g.OnText([&](OutText& out) { keepsLayout_ = out.Type() != OutText::Plain; });
+}
+
+bool TrailingOptions::OnThisSide(const KeyLex& key, bool beforeData) const {
+    const bool before = keepsLayout_ && key.Present() && data_.Present() &&
+                        key.Start().File() == data_.Start().File() && key.Start() < data_.Start();
+    return before == beforeData;
+}
+
+namespace {
+
+// GET: STRING and FILE in front of the data; COPY before SKIP whatever
+// their order in the source, on the side of the data `TrailingOptions` says.
 void DescribeGetOptionsBefore(GenSink& g, CpliGet& n) {
     if (n.GetKeyString().Present()) {
         g.Keyword(u"STRING", n.GetKeyString());
@@ -118,19 +145,26 @@ void DescribeGetOptionsBefore(GenSink& g, CpliGet& n) {
     }
 }
 
-void DescribeGetOptionsAfter(GenSink& g, CpliGet& n) {
-    if (n.copy) {
-        if (n.CopyClause.Get())
-            Clause(g, u"COPY", n.CopyClause.Get());
-        else
-            g.Text(u"COPY");
-    }
-    if (n.skip) {
-        if (n.Skip.Get())
-            Clause(g, u"SKIP", n.Skip.Get());
-        else
-            g.Text(u"SKIP");
-    }
+// KEYWORD [( operand )], the keyword at its position.
+void OptionalClause(GenSink& g, const char16_t* keyword, const KeyLex& key, CNode* operand) {
+    g.Keyword(keyword, key);
+    if (!operand) return;
+    g.Text(u"(");
+    g.Direct(ToCpliExpr(operand));
+    g.Text(u")");
+}
+
+// COPY without a file copies to SYSPRINT: the parser makes that file on the
+// COPY word, and it is no operand of the source (written, the program read
+// back declared SYSPRINT from a use of its own).
+CNode* WrittenCopyFile(CpliGet& n) {
+    CNode* file = n.CopyClause.Get();
+    return file && n.KeyCopy.Present() && file->NodeStart() == n.KeyCopy.Start() ? nullptr : file;
+}
+
+void DescribeGetOptionsAfter(GenSink& g, CpliGet& n, const TrailingOptions& side, bool beforeData) {
+    if (n.copy && side.OnThisSide(n.KeyCopy, beforeData)) OptionalClause(g, u"COPY", n.KeyCopy, WrittenCopyFile(n));
+    if (n.skip && side.OnThisSide(n.KeySkip, beforeData)) OptionalClause(g, u"SKIP", n.KeySkip, n.Skip.Get());
 }
 
 }  // namespace
@@ -155,13 +189,18 @@ void DescribeStreamStatement(GenSink& g, CpliStatement& owner, std::span<CpliPut
         g.NodeKeyword(keyword, first);
     if (put) DescribePutOptionsBefore(g, *put);
     if (get) DescribeGetOptionsBefore(g, *get);
+    const TrailingOptions side(g, first);
+    const auto trailing = [&](bool beforeData) {
+        if (put) DescribePutOptionsAfter(g, *put, side, beforeData);
+        if (get) DescribeGetOptionsAfter(g, *get, side, beforeData);
+    };
+    trailing(true);
     DescribeStreamDataForm(g, first);
     for (CpliPutGet* further : statements.subspan(1)) {
         DescribeStreamItems(g, further->DataList.Get());
         DescribeStreamItems(g, further->FormatList.Get());
     }
-    if (put) DescribePutOptionsAfter(g, *put);
-    if (get) DescribeGetOptionsAfter(g, *get);
+    trailing(false);
     g.Semicolon(statements.back()->Semicolon);
     g.End();
 }

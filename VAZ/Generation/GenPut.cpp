@@ -1,5 +1,7 @@
 // Generator of PUT, on the pieces it shares with GET (GenStream.h). Options
-// come out in a fixed order: STRING, FILE, the data, SKIP, PAGE, LINE.
+// come out in a fixed order: STRING, FILE, the data, SKIP, PAGE, LINE (a
+// writer that keeps the layout writes SKIP, PAGE and LINE in front of the
+// data where the source did).
 #include "VAZ/Generation/GenStream.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
@@ -27,14 +29,14 @@ void DescribePutOptionsBefore(GenSink& g, CpliPut& n) {
     }
 }
 
-void DescribePutOptionsAfter(GenSink& g, CpliPut& n) {
-    if (n.skip) {
+void DescribePutOptionsAfter(GenSink& g, CpliPut& n, const TrailingOptions& side, bool beforeData) {
+    if (n.skip && side.OnThisSide(n.KeySkip, beforeData)) {
         g.Keyword(u"SKIP", n.KeySkip);
         if (n.Skip.Get()) Operand(g, n.Skip.Get());
     }
-    if (n.page) g.Text(u"PAGE");
-    if (n.Line.Get()) {
-        g.Text(u"LINE");
+    if (n.page && side.OnThisSide(n.GetKeyPage(), beforeData)) g.Keyword(u"PAGE", n.GetKeyPage());
+    if (n.Line.Get() && side.OnThisSide(n.GetKeyLine(), beforeData)) {
+        g.Keyword(u"LINE", n.GetKeyLine());
         Operand(g, n.Line.Get());
     }
 }

@@ -1,5 +1,6 @@
 // Generators of the references: declared names (variables, type references),
 // qualifications, slices, unary operators, type names and structure casts.
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
 #include <algorithm>
@@ -23,11 +24,14 @@ void NameKeyword(GenSink& g, const NodeText& name, const KeyLex& key) {
 
 // A reference writes its declaration's name. A declaration renamed by a
 // transformation marks its name changed, and every reference takes the mark
-// over (for good), so that the new name is written in its place. Without a
-// declaration there is no name: the placeholder stands for it.
+// over (for good), so that the new name is written in its place. A
+// declaration the parser made from a name's use marks no rename: a header
+// written for the repository marked every reference to an undeclared SYSIN
+// changed in the saved model. Without a declaration there is no name: the
+// placeholder stands for it.
 void DeclaredName(GenSink& g, PackedKey& key, CpliDeclare* declare) {
     if (!declare) return g.Placeholder();
-    if (declare->Ident.Changed()) key.SetChanged(true);
+    if (MarksARename(declare->Ident)) key.SetChanged(true);
     NameKeyword(g, declare->Repr, key);
 }
 

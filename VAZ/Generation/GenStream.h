@@ -19,10 +19,26 @@ VAZ_API void DescribeStreamItems(GenSink& g, CNode* list);
 VAZ_API bool WritesFileClause(const CpliPutGet& statement);
 // The data-transfer form by the statement's type; nothing for none.
 VAZ_API void DescribeStreamDataForm(GenSink& g, CpliPutGet& statement);
+// Which side of the data form the options written after it in the fixed
+// order (PUT: SKIP, PAGE, LINE; GET: COPY, SKIP) go: under a writer that
+// keeps the layout, one the source wrote in front of the data stays there
+// (moved behind it, the items copied after it kept their columns and left
+// a gap: `PUT EDIT (    'A')(A) SKIP;`); the plain writer and the header
+// write them all behind the data.
+class VAZ_API TrailingOptions {
+public:
+    TrailingOptions(GenSink& g, const CpliPutGet& statement);
+    // Whether the option whose keyword is `key` is written on this side.
+    bool OnThisSide(const KeyLex& key, bool beforeData) const;
+
+private:
+    KeyLex data_;
+    bool keepsLayout_ = false;
+};
 // The options of PUT in front of the data (STRING, FILE) and after it
-// (SKIP, PAGE, LINE).
+// (SKIP, PAGE, LINE: those `side` places in front of the data or behind it).
 VAZ_API void DescribePutOptionsBefore(GenSink& g, CpliPut& statement);
-VAZ_API void DescribePutOptionsAfter(GenSink& g, CpliPut& statement);
+VAZ_API void DescribePutOptionsAfter(GenSink& g, CpliPut& statement, const TrailingOptions& side, bool beforeData);
 // One PUT or GET statement standing for `statements` (one, or the group the
 // parser made of a statement of several EDIT pairs, standing as `owner`):
 // the first's options, every statement's pair in order, one ";".

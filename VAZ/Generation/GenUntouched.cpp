@@ -19,17 +19,16 @@ bool IsEmptyExtent(const FileCoordinate& start, const FileCoordinate& stop) {
 // see RunChangesScope.
 const Invalidator::RunChanges* runChanges = nullptr;
 
-bool WritingARunsProgram() { return runChanges != nullptr; }
-
 // A key the source holds and a change marked; the parser's own marks at an
-// empty extent stand for no source text. In a program a rules run changed,
-// a keyword cut from its token (or made without one) is a change too: the
-// run copied or wrote that text.
+// empty extent stand for no source text. A keyword cut from its token is no
+// change by itself: the parser's and typing's copies stand cut on the
+// source's words (the statements of a PUT of several EDIT pairs in a model
+// saved before, the attributes typing completes), and what a rules run cut
+// it made, marked or flagged changed.
 class ChangedKeyIter final : public Iter {
 public:
     void Visit(KeyLex& key) override {
-        if (key.Present() && ((key.Changed() && !IsEmptyExtentMark(key)) || (WritingARunsProgram() && key.Id() == -1)))
-            changed = true;
+        if (key.Present() && key.Changed() && !IsEmptyExtentMark(key)) changed = true;
     }
     bool changed = false;
 };
@@ -146,6 +145,8 @@ bool Extend(StatementSource& source, const FileCoordinate& at) {
 }  // namespace
 
 bool IsEmptyExtentMark(const KeyLex& key) { return IsEmptyExtent(key.Start(), key.Stop()); }
+
+bool MarksARename(const KeyLex& name) { return name.Present() && name.Changed() && !IsEmptyExtentMark(name); }
 
 RunChangesScope::RunChangesScope(const CNode* program) : outer_(runChanges) {
     runChanges = Invalidator::ChangesOfRun(program);

@@ -36,6 +36,12 @@ private:
 // GET): an empty extent, its start one column past its stop.
 VAZ_API bool IsEmptyExtentMark(const KeyLex& key);
 
+// Whether a declaration's name mark says it was renamed: flagged changed
+// where the source wrote the name. The name of a declaration the parser made
+// from a name's use (an undeclared SYSIN, the standard file of a GET) stands
+// nowhere or at an empty extent and reads as changed: that is no rename.
+VAZ_API bool MarksARename(const KeyLex& name);
+
 struct StatementSource {
     FileCoordinate start;  // the first label or condition prefix, else the statement
     FileCoordinate stop;   // the ";"

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "VAZ/Generation/GenShared.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Generation/OutText.h"
 #include "VAZ/Layout/TextLayout.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -154,12 +155,20 @@ void Invalidator::MarkRewritten(CNode* construct) {
     EachNode(construct, [&](CNode& n) { run->second.marked.insert(&n); });
 }
 
+// A declaration is renamed when its name's mark says so or a run of this
+// program touched it (a declaration the parser made from a name's use has no
+// name of its own to flag).
 void Invalidator::Finalize(CNode* root) {
-    EachNode(root, [](CNode& n) {
+    const auto run = RunPrograms().find(program_);
+    const auto renamed = [&](const CpliDeclare& declaration) {
+        if (MarksARename(declaration.Ident)) return true;
+        return run != RunPrograms().end() && run->second.marked.count(&declaration) != 0;
+    };
+    EachNode(root, [&](CNode& n) {
         auto* var = NodeIf<CpliVar>(&n);
         if (!var) return;
         const CpliDeclare* declaration = NodeIf<CpliDeclare>(var->Declare ? var->Declare->Get() : nullptr);
-        if (declaration && declaration->Ident.Changed()) var->Key.Touch();
+        if (declaration && renamed(*declaration)) var->Key.Touch();
     });
 }
 

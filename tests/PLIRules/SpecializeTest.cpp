@@ -299,7 +299,7 @@ TEST_F(SpecializeTest, FoldingReplacesAndRemovesOnlyWhatCannotChange) {
          {"EV = P;", "P: PROC"}, {"Q: PROC"}},
         {"a GENERIC alternative keeps its descriptor as written (FIXED (5) would select another)",
          "DCL G GENERIC (GF WHEN (FIXED), GB WHEN (FIXED BIN(15)));\nDCL (GF, GB) ENTRY;\nCALL G(1);\n",
-         {"When (FIXED)", "When (FIXED BINARY (15))"}, {"FIXED (5)"}},
+         {"GF WHEN (FIXED)", "GB WHEN (FIXED BIN(15))"}, {"FIXED (5)"}},
         // Kills: whatever may change the variable out of sight leaves it.
         {"an ON-unit",
          "DCL (X, Y) FIXED BIN(15);\nX = 1;\nON ENDFILE(SYSIN) X = 2;\nGET LIST(Y);\nIF X = 1 THEN PUT LIST('ONE');\n",

@@ -400,7 +400,7 @@ TEST_F(StructureSliceTest, CallsSharingAStatementRunOneAfterTheOtherInFrontOfIt)
     } cases[] = {
         {"", {"INPUT_PARAMETERS_S_Compl. N_S_Compl = A; RESULT_S_Compl_1 = F_S (INPUT_PARAMETERS_S_Compl,",
               "INPUT_PARAMETERS_S_Compl. N_S_Compl = 10; RESULT_S_Compl_2 = F_S (INPUT_PARAMETERS_S_Compl,",
-              "END; PUT LIST (RESULT_S_Compl_1, RESULT_S_Compl_2) SKIP;"}},
+              "END; PUT SKIP LIST (RESULT_S_Compl_1, RESULT_S_Compl_2);"}},
         {"DCL F ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\n",
          {"RESULT_S_Compl_2 FIXED BINARY (31);", "DCL F_S ENTRY RETURNS"}},
     };

@@ -672,6 +672,95 @@ TEST_F(LayoutGenerationTest, ARulesRunsUntouchedStatementsAreCopiedByEveryWriter
     }
 }
 
+// The parser's group of a PUT of several EDIT pairs that a rules run put
+// another statement in (a slice computes a pair's call in front of it) is
+// written as the group it became. Its statements stand at the group's
+// indent, the parser's PUT statements each whole on a line of its own, the
+// first with its SKIP in front of the data and no gap after `EDIT (` (they
+// stood where their pairs stood on the source line, one broken over two
+// lines, and kept the columns of their items); every other line is the
+// source's. Every writer that keeps the layout.
+TEST_F(LayoutGenerationTest, APutGroupARunRewroteHasItsStatementsAtItsIndent) {
+    const char* const rows[] = {
+        " rg: proc options(main);",
+        "   dcl (x, y) fixed bin(31);",
+        "   x = 1;",
+        "   if x = 1 then put skip edit('C')(a) (y)(f(3)) ('DDDDDDDDDDDD')(a);",
+        "   y = 2;",
+        " end rg;",
+    };
+    std::string text;
+    for (const char* row : rows) text += std::string(row) + "\n";
+    const struct {
+        const char* writer;
+        std::function<void(CNode*)> write;
+    } writers[] = {
+        {"layout", [](CNode* p) { GenTreeTextWithSourceBC(p, u"out/T.pli", false); }},
+        {"multi-file", [](CNode* p) { GenTreeMultiFile(p, u"out/T.pli", false); }},
+        {"keepinc", [](CNode* p) {
+             PLICfg->SetPreserveLegacyIncludes(true);
+             GeneratePLI(p, "out/T.pli", sliceDCE);
+             PLICfg->SetPreserveLegacyIncludes(false);
+         }},
+    };
+    const std::vector<std::string> expected = {
+        "PUT SKIP EDIT ('C')(A);",
+        "X = X;",
+        "PUT EDIT (Y)(F (3));",
+        "PUT EDIT ('DDDDDDDDDDDD')(A);",
+        "END;",
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.writer);
+        std::filesystem::remove_all(project_ / "out");
+        std::filesystem::create_directories(project_ / "out");
+        ASSERT_NE(ParseProgram(text), nullptr);
+        CpliDo* group = nullptr;
+        CNode* assignment = nullptr;
+        for (CNode* statement : AllStatements(program_)) {
+            if (auto* made = NodeIf<CpliDo>(statement); made && !made->Key.Present()) group = made;
+            if (statement->NodeStart().Line() == 2 && NodeIf<CpliAssignment>(statement)) assignment = statement;
+        }
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(assignment, nullptr);
+        {
+            Invalidator run(program_);
+            // What a slice puts there is new: no source text.
+            auto* x = NodeAs<CpliVar>(NodeAs<CpliAssignment>(assignment)->GetDest());
+            auto* made = new CpliAssignment();
+            made->SetDest(new CpliVar(x->GetDeclare()));
+            made->SetSrc(new CpliVar(x->GetDeclare()));
+            group->GetBody()->InsertAfter(group->GetBody()->First(), made);
+            run.Commit();
+            w.write(program_);
+        }
+        const std::vector<std::string> written = Lines("out/T.pli");
+        std::string shown;
+        for (const std::string& line : written) shown += line + "\n";
+        ASSERT_GE(written.size(), std::size(rows) + expected.size()) << shown;
+        // The lines before and after the IF are the source's.
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(written[k], rows[k]);
+        for (std::size_t k = 1; k <= 2; ++k) EXPECT_EQ(written[written.size() - k], rows[std::size(rows) - k]);
+        // The group: DO, its statements one column of their own, END.
+        const auto start = std::find_if(written.begin(), written.end(),
+                                        [](const std::string& line) { return line.find("DO;") != std::string::npos; });
+        ASSERT_NE(start, written.end());
+        const std::size_t indent = std::next(start)->find_first_not_of(' ');
+        EXPECT_GT(indent, start->find("DO;"));
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const std::string& line = *std::next(start, std::ptrdiff_t(k + 1));
+            const std::size_t at = line.find_first_not_of(' ');
+            EXPECT_EQ(line.substr(at), expected[k]);
+            if (k + 1 < expected.size()) {
+                EXPECT_EQ(at, indent) << line;
+            }
+        }
+        // The output reads back with the same statements in the group.
+        ASSERT_NE(ParseFile("out/T.pli"), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good);
+    }
+}
+
 // The entries choose their writer from the mode word or the configuration.
 TEST_F(LayoutGenerationTest, EntriesChooseTheirWriter) {
     Copy(kSamples / "ROUTES.pli", "ROUTES.pli");

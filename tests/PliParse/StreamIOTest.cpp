@@ -1,6 +1,7 @@
 #include "StreamIOTestSupport.h"
 
 #include "PliParse/StreamIO.h"
+#include "VAZ/Generation/Invalidator.h"
 
 namespace {
 
@@ -155,8 +156,19 @@ TEST_F(StreamIO, GetCopiesToItsFileOrSysprint) {
     EXPECT_EQ(ContextualAttributes("C"), "EXTERNAL FILE");
 }
 
+// Counts the keyword marks that stand for source text but no token.
+class CutMarks final : public Iter {
+public:
+    void Visit(KeyLex& key) override {
+        if (key.Present() && key.Id() == -1) ++count;
+    }
+    int count = 0;
+};
+
 // Several EDIT pairs: a group of one statement per pair, in source order,
-// each spanning its own pair; the last ends at the ";".
+// each spanning its own pair; the last ends at the ";". The statements stand
+// on the source's words: none of their keywords is cut from its token (a
+// rules run took the copies' cut keywords for its own changes).
 TEST_F(StreamIO, EditPairsBecomeAGroup) {
     struct Case {
         const char* statement;
@@ -164,7 +176,7 @@ TEST_F(StreamIO, EditPairsBecomeAGroup) {
         const char* file;  // every statement of the group has its own copy
     };
     const Case cases[] = {
-        {"PUT FILE(F) EDIT (A)(A(5)) (B)(F(3)) (D)(X(1));", CpliPut::ClassMark(), "F"},
+        {"PUT FILE(F) SKIP(2) EDIT (A)(A(5)) (B)(F(3)) (D)(X(1));", CpliPut::ClassMark(), "F"},
         {"GET EDIT (A)(A(5)) (B)(F(3)) (D)(X(1));", CpliGet::ClassMark(), "SYSIN"},
     };
     for (const Case& c : cases) {
@@ -202,6 +214,9 @@ TEST_F(StreamIO, EditPairsBecomeAGroup) {
             EXPECT_EQ(pair->NodeEnd().Column(), ColumnOf(statement, pairs[i].last) + pairs[i].afterLast);
             EXPECT_EQ(Repr(pair->GetFile()), c.file);
             EXPECT_TRUE(pair->KeyFile.Present());
+            CutMarks cut;
+            IterateKey(pair, cut);
+            EXPECT_EQ(cut.count, 0);
         }
         EXPECT_TRUE(body->At(3)->Get()->IsKindOf(CpliEnd::ClassMark()));
     }

@@ -142,18 +142,18 @@ TEST_F(GenClassesTest, ConstantsRewriteTheirText) {
         const char* value;
         bool decimal;
         const char* written;  // the text afterwards
-        bool changed;
     };
     const Row rows[] = {
-        {"101", false, "101B", true}, {"101B", false, "101B", false}, {"007", true, "7", true},
-        {"0", true, "0", false},      {"00.5", true, "0.5", true},    {"0E5", true, "0E5", false},
+        {"101", false, "101B"}, {"101B", false, "101B"}, {"007", true, "7"},
+        {"0", true, "0"},       {"00.5", true, "0.5"},   {"0E5", true, "0E5"},
     };
     for (const Row& r : rows) {
         CpliConst* c = Constant(r.value, Arithmetic(true, r.decimal));
         c->Key = Key();
         EXPECT_EQ(Text(*c), std::string("<1 ") + r.written + " >") << r.value;
         EXPECT_EQ(Text(c->Value), r.written);
-        EXPECT_EQ(c->Key.Changed(), r.changed) << r.value;
+        // The same constant: writing it is no change of the program.
+        EXPECT_FALSE(c->Key.Changed()) << r.value;
         EXPECT_EQ(Text(*c), std::string("<1 ") + r.written + " >") << "a second pass changes nothing";
     }
     // Headers add the suffix but keep the zeros; untyped constants stay.

@@ -117,8 +117,8 @@ TEST_F(GenIoTest, GetStatement) {
     EXPECT_EQ(Text(get), "<2 +GET =FILE ( <1 F > ) LIST ( <1 A > , <1 B > ) ; >");
     EXPECT_EQ(Header(get), " GET FILE ( F ) LIST (  A ,  B )");
 
-    // A default file is no clause; SKIP, changed or not, is a plain word
-    // after COPY; EDIT without data list keeps its format list.
+    // A default file is no clause; SKIP goes after COPY, at its place; EDIT
+    // without data list keeps its format list.
     CpliGet edit;
     edit.SetFile(Id(u"SYSIN"));
     edit.type = CpliPutGet::stEDIT;
@@ -127,7 +127,7 @@ TEST_F(GenIoTest, GetStatement) {
     edit.skip = true;
     edit.KeySkip = At(2, 1, true);
     edit.copy = true;
-    EXPECT_EQ(Text(edit), "<2 +GET EDIT ( PAGE ) COPY SKIP ; >");
+    EXPECT_EQ(Text(edit), "<2 +GET EDIT ( PAGE ) COPY +SKIP ; >");
     edit.SetCopyClause(Id(u"C"));
     edit.SetSkip(Id(u"N"));
     EXPECT_EQ(Header(edit), " GET EDIT (  PAGE ) COPY ( C ) SKIP ( N )");
@@ -143,6 +143,13 @@ TEST_F(GenIoTest, GetStatement) {
     standardIn.type = CpliPutGet::stLIST;
     standardIn.SetDataList(Seq({Id(u"A")}));
     EXPECT_EQ(Header(standardIn), " GET LIST (  A )");
+    // COPY without a file: the SYSPRINT the parser makes stands on the word.
+    standardIn.copy = true;
+    standardIn.KeyCopy = At(3, 10);
+    CpliIdentifier* copyFile = Id(u"SYSPRINT");
+    copyFile->SetNodeStart(standardIn.KeyCopy.Start());
+    standardIn.SetCopyClause(copyFile);
+    EXPECT_EQ(Header(standardIn), " GET LIST (  A ) COPY");
     CpliPut standardOut;
     standardOut.KeyFile = implied;
     standardOut.SetFile(Id(u"SYSPRINT"));
