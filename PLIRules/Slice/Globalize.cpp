@@ -613,20 +613,6 @@ CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependenci
     return nullptr;
 }
 
-// With parameter structures every function reference of the entry is
-// computed in front of its statement; a statement where that would change
-// what the program does refuses the slice, before anything changes.
-bool CallsComputableInFront(CpliProgram* program, CpliProcedure* procedure, const Dependencies* deps) {
-    if (!RunCfg->Parametherized) return true;
-    std::unordered_set<const CpliDeclare*> writes;
-    for (CpliDeclare* global : deps ? deps->promoted.items : std::vector<CpliDeclare*>{})
-        if (AccessIn(*deps, global).written) writes.insert(global);
-    const String name = SliceContext::GetProcedureName(procedure);
-    const CNode* statement = UnsoundCallStatement(program->GetProgramBlock(), name, writes);
-    if (statement) ErrorTable->Error(statement, msgCallNotInFront, name);
-    return !statement;
-}
-
 // A reference to the procedure's entry that is not the entry a call calls:
 // an entry value (CALL RUN(ACT)), through which calls pass what they pass.
 const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
@@ -836,6 +822,91 @@ const CpliCall* CallWithMovingArgument(CNode* root, CpliProcedure* procedure, co
                 first = call;
     }
     return first;
+}
+
+// The variable whose address a locator is (`ADDR(M)`); null for any other
+// locator, whose value only the run knows.
+CpliDeclare* AddressedBy(CNode* locator) {
+    auto* builtin = NodeIf<CpliBuiltinCall>(locator);
+    if (!builtin || builtin->description != CpliBuiltinCall::ADDR || !builtin->GetArguments()) return nullptr;
+    NodeRef* argument = builtin->GetArguments()->First();
+    CpliDeclare* addressed = argument ? BaseDeclaration(argument->Get()) : nullptr;
+    return addressed ? StorageOf(addressed) : nullptr;
+}
+
+// The storage a reference to the declaration names: StorageOf, and for
+// BASED data on ADDR of a variable (`BASED(ADDR(M))`) that variable's.
+CpliDeclare* StorageNamed(CpliDeclare* declaration) {
+    CpliDeclare* storage = StorageOf(declaration);
+    auto* var = NodeIf<CpliVarDeclare>(storage);
+    CpliDeclare* addressed = var && var->storage == CpliVarDeclare::sBASED ? AddressedBy(var->GetBased()) : nullptr;
+    return addressed ? addressed : storage;
+}
+
+// The storage an argument passes by reference; null for a dummy argument
+// (a reference in parentheses, any other expression).
+CpliDeclare* StoragePassed(CNode* argument) {
+    auto* expression = NodeIf<CpliExpr>(argument);
+    if (!expression || expression->GetLp().Present()) return nullptr;
+    CpliDeclare* passed = BaseDeclaration(argument);
+    return passed ? StorageNamed(passed) : nullptr;
+}
+
+// The outermost declarations under `root` through which a reference reads
+// one of the `storages`: those storages, DEFINED and BASED data over them
+// (`D DEFINED W`, `Y BASED(ADDR(M))`), and the parameters a call passes them
+// to by reference (P1's V where a call P1(G) passes G), followed from
+// procedure to procedure. Each argument gives an edge from the storage it
+// names to the parameter it stands for; the parameters are what those edges
+// reach. A dummy argument names no storage of the caller's.
+DeclarationSet NamesOfStorage(CNode* root, const DeclarationSet& storages) {
+    std::unordered_map<const CpliDeclare*, std::vector<const CpliDeclare*>> passedTo;
+    std::vector<CpliDeclare*> overlays;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (auto* declaration = NodeIf<CpliDeclare>(node); declaration && !declaration->GetParent() &&
+                                                           StorageNamed(declaration) != declaration)
+            overlays.push_back(declaration);
+        auto* call = NodeIf<CpliCall>(node);
+        CpliEntry* entry = call && call->GetArguments() ? EntryCalled(call) : nullptr;
+        CSequence* parameters = entry ? entry->GetParameters() : nullptr;
+        NodeRef* parameter = parameters ? parameters->First() : nullptr;
+        for (NodeRef* argument = parameters ? call->GetArguments()->First() : nullptr; argument && parameter;
+             argument = argument->Next(), parameter = parameter->Next()) {
+            auto* declared = NodeIf<CpliVar>(parameter->Get());
+            CpliDeclare* storage = StoragePassed(argument->Get());
+            if (declared && declared->GetDeclare() && storage) passedTo[storage].push_back(declared->GetDeclare());
+        }
+        return false;
+    });
+    DeclarationSet names = storages;
+    std::vector<const CpliDeclare*> pending(storages.begin(), storages.end());
+    while (!pending.empty()) {
+        const auto found = passedTo.find(pending.back());
+        pending.pop_back();
+        if (found == passedTo.end()) continue;
+        for (const CpliDeclare* parameter : found->second)
+            if (names.insert(parameter).second) pending.push_back(parameter);
+    }
+    for (CpliDeclare* overlay : overlays)
+        if (names.count(StorageNamed(overlay))) names.insert(overlay);
+    return names;
+}
+
+// With parameter structures every function reference of the entry is
+// computed in front of its statement; a statement where that would change
+// what the program does refuses the slice, before anything changes.
+bool CallsComputableInFront(CpliProgram* program, CpliProcedure* procedure, const Dependencies* deps) {
+    if (!RunCfg->Parametherized) return true;
+    DeclarationSet writes;
+    for (CpliDeclare* global : deps ? deps->promoted.items : std::vector<CpliDeclare*>{})
+        if (AccessIn(*deps, global).written) writes.insert(StorageNamed(global));
+    // The storage is read under every name it has: an overlay, a caller's
+    // parameter (P1(G) calling the entry in `RETURN(V * R(1))`).
+    if (!writes.empty()) writes = NamesOfStorage(program->GetProgramBlock(), writes);
+    const String name = SliceContext::GetProcedureName(procedure);
+    const CNode* statement = UnsoundCallStatement(program->GetProgramBlock(), name, writes);
+    if (statement) ErrorTable->Error(statement, msgCallNotInFront, name);
+    return !statement;
 }
 
 void CompleteProject(SliceProjectModel& model) {

@@ -48,12 +48,16 @@ inline CpliProcedure* ImplementingProcedure(CpliDeclare* declaration) {
     return implementation ? implementation->GetProcedure() : nullptr;
 }
 
-// The internal or outermost procedure a call goes to; null for an external
-// entry or an entry variable.
-inline CpliProcedure* ProcedureCalled(CpliCall* call) {
+// The entry of an internal or outermost procedure a call goes to; null for
+// an external entry or an entry variable.
+inline CpliEntry* EntryCalled(CpliCall* call) {
     auto* callee = NodeIf<CpliVar>(call->GetValue());
     CpliControlDeclare* entry = callee ? EntryDeclaration(callee->GetDeclare()) : nullptr;
-    auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+    return entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+}
+
+inline CpliProcedure* ProcedureCalled(CpliCall* call) {
+    CpliEntry* implementation = EntryCalled(call);
     return implementation ? implementation->GetProcedure() : nullptr;
 }
 

@@ -638,6 +638,17 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
         // G read before the call that writes it.
         {"T = G + F(1);", {}},
         {"PUT SKIP LIST(G, F(1));", {}},
+        // G under other names: an overlay, BASED data on its address, Q's V
+        // (G passed by reference) and Q2's U through it. A dummy argument, or
+        // storage F does not write, is read as it was.
+        {"DCL H FIXED BIN(31) DEFINED G;\nT = H + F(1);", {}},
+        {"DCL Y FIXED BIN(31) BASED(ADDR(G));\nT = Y + F(1);", {}},
+        {"CALL Q(G);\nQ: PROC(V);\nDCL V FIXED BIN(31);\nT = V + F(1);\nEND Q;", {}},
+        {"CALL Q(G);\nQ: PROC(V);\nDCL V FIXED BIN(31);\nCALL Q2(V);\nEND Q;\n"
+         "Q2: PROC(U);\nDCL U FIXED BIN(31);\nT = U + F(1);\nEND Q2;",
+         {}},
+        {"CALL Q((G));\nCALL Q(T);\nQ: PROC(V);\nDCL V FIXED BIN(31);\nI = V + F(1);\nEND Q;",
+         {"END; I = V + RESULT_S_Compl_1;"}},
         // Not always evaluated, or evaluated again between iterations.
         {"SELECT;\nWHEN(T = 1) T = 2;\nWHEN(F(1) = 1) T = 1;\nOTHERWISE;\nEND;", {}},
         {"DO I = 1 TO 3 WHILE(F(1) < 9);\nEND;", {}},
