@@ -610,6 +610,21 @@ TEST_F(LayoutGenerationTest, CopiedTextPushedPastTheMarginWraps) {
 
 namespace {
 
+// The writers that keep the layout, each writing the program to out/T.pli.
+struct LayoutKeepingWriter {
+    const char* writer;
+    void (*write)(CNode* program);
+};
+const LayoutKeepingWriter kLayoutKeepingWriters[] = {
+    {"layout", [](CNode* p) { GenTreeTextWithSourceBC(p, u"out/T.pli", false); }},
+    {"multi-file", [](CNode* p) { GenTreeMultiFile(p, u"out/T.pli", false); }},
+    {"keepinc", [](CNode* p) {
+         PLICfg->SetPreserveLegacyIncludes(true);
+         GeneratePLI(p, "out/T.pli", sliceDCE);
+         PLICfg->SetPreserveLegacyIncludes(false);
+     }},
+};
+
 // A program a rules run changed, written while the run's invalidator lives:
 // every writer that keeps the layout copies the statements the run left
 // alone byte for byte (case, spacing, comments, sequence areas, the call
@@ -630,19 +645,7 @@ TEST_F(LayoutGenerationTest, ARulesRunsUntouchedStatementsAreCopiedByEveryWriter
     const std::string text = SequenceNumbered(rows);
     const std::vector<std::string> source = TrimmedLines(text);
     constexpr std::size_t kChanged = 4;  // `y = x + 1;`
-    const struct {
-        const char* writer;
-        std::function<void(CNode*)> write;
-    } writers[] = {
-        {"layout", [](CNode* p) { GenTreeTextWithSourceBC(p, u"out/T.pli", false); }},
-        {"multi-file", [](CNode* p) { GenTreeMultiFile(p, u"out/T.pli", false); }},
-        {"keepinc", [](CNode* p) {
-             PLICfg->SetPreserveLegacyIncludes(true);
-             GeneratePLI(p, "out/T.pli", sliceDCE);
-             PLICfg->SetPreserveLegacyIncludes(false);
-         }},
-    };
-    for (const auto& w : writers) {
+    for (const LayoutKeepingWriter& w : kLayoutKeepingWriters) {
         SCOPED_TRACE(w.writer);
         std::filesystem::remove_all(project_ / "out");
         std::filesystem::create_directories(project_ / "out");
@@ -691,18 +694,6 @@ TEST_F(LayoutGenerationTest, APutGroupARunRewroteHasItsStatementsAtItsIndent) {
     };
     std::string text;
     for (const char* row : rows) text += std::string(row) + "\n";
-    const struct {
-        const char* writer;
-        std::function<void(CNode*)> write;
-    } writers[] = {
-        {"layout", [](CNode* p) { GenTreeTextWithSourceBC(p, u"out/T.pli", false); }},
-        {"multi-file", [](CNode* p) { GenTreeMultiFile(p, u"out/T.pli", false); }},
-        {"keepinc", [](CNode* p) {
-             PLICfg->SetPreserveLegacyIncludes(true);
-             GeneratePLI(p, "out/T.pli", sliceDCE);
-             PLICfg->SetPreserveLegacyIncludes(false);
-         }},
-    };
     const std::vector<std::string> expected = {
         "PUT SKIP EDIT ('C')(A);",
         "X = X;",
@@ -710,7 +701,7 @@ TEST_F(LayoutGenerationTest, APutGroupARunRewroteHasItsStatementsAtItsIndent) {
         "PUT EDIT ('DDDDDDDDDDDD')(A);",
         "END;",
     };
-    for (const auto& w : writers) {
+    for (const LayoutKeepingWriter& w : kLayoutKeepingWriters) {
         SCOPED_TRACE(w.writer);
         std::filesystem::remove_all(project_ / "out");
         std::filesystem::create_directories(project_ / "out");
