@@ -404,6 +404,13 @@ CpliConst* MakeFixedBinConst(int n) {
     return new CpliConst(String(digits.c_str()), FixedBinary15());
 }
 
+CpliConst* MakeFixedDecConst(unsigned n) {
+    const std::string digits = std::to_string(n);
+    const auto precision = unsigned(digits.size());
+    return new CpliConst(String(digits.c_str()),
+                         RegisteredType([precision](CTypeTable*) { return CpliArithmetic::CpliDecFixed(precision, 0); }));
+}
+
 FixedPrecision FixedConstantPrecision(const String& text) {
     FixedPrecision result;
     bool afterPoint = false;
