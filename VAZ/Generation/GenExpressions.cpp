@@ -4,22 +4,23 @@
 
 namespace {
 
-// A binary constant gets its B suffix when its text lacks it (the parser
-// drops it; the value reads as binary from the type either way). The
-// rewrite keeps the constant the source wrote, every digit included: its
-// leading zeros are its precision. It marks no change, or a header written
-// for the repository (the verify's summaries) left every binary constant
-// marked in the saved model, and a rules run wrote its statements anew.
-void AddBinarySuffix(CpliConst& n) {
-    if (!IsBinaryConstant(n)) return;
-    const String written = WrittenConstantText(n);
+// A binary constant gets its B suffix, an imaginary one its I, when its
+// text lacks them (the parser drops them; the value reads from the type
+// either way). The rewrite keeps the constant the source wrote, every digit
+// included: its leading zeros are its precision. It marks no change, or a
+// header written for the repository (the verify's summaries) left every
+// binary constant marked in the saved model, and a rules run wrote its
+// statements anew.
+void AddSuffixes(CpliConst& n) {
+    if (!TakesASuffix(n)) return;
+    String written = WrittenConstantText(n);
     if (written.len() != n.Value.len()) n.Value = written;
 }
 
 }  // namespace
 
 void DescribeCpliConst(GenSink& g, CpliConst& n) {
-    AddBinarySuffix(n);
+    AddSuffixes(n);
     g.Begin(ConstrLevel::Phrase, n);
     g.Text(n.Value);
     g.End();

@@ -66,15 +66,24 @@ bool ReadArithmeticDigits(const CpliConst& constant, ArithmeticDigits& digits) {
     return ReadArithmeticDigits(constant.Value.view(), constant.ExprType.Get(), digits);
 }
 
-bool IsBinaryConstant(const CpliConst& constant) {
+bool TakesASuffix(const CpliConst& constant) {
     const CpliArithmetic* arithmetic = ArithmeticType(constant.ExprType.Get());
-    return arithmetic && !arithmetic->decimal;
+    return arithmetic && (!arithmetic->decimal || !arithmetic->real);
 }
 
 String WrittenConstantText(const CpliConst& constant) {
     const std::u16string_view text = constant.Value.view();
-    if (!IsBinaryConstant(constant) || (!text.empty() && IsSuffixB(text.back()))) return String(text);
-    std::u16string written(text);
-    written += u'B';
+    const CpliArithmetic* arithmetic = ArithmeticType(constant.ExprType.Get());
+    if (!arithmetic || !TakesASuffix(constant)) return String(text);
+    // The parser keeps neither the B nor an imaginary constant's I.
+    const bool imaginary = !arithmetic->real;
+    std::u16string_view digits = text;
+    const bool hasI = imaginary && !digits.empty() && (digits.back() == u'I' || digits.back() == u'i');
+    if (hasI) digits.remove_suffix(1);
+    const bool needsB = !arithmetic->decimal && (digits.empty() || !IsSuffixB(digits.back()));
+    if (!needsB && hasI == imaginary) return String(text);
+    std::u16string written(digits);
+    if (needsB) written += u'B';
+    if (imaginary) written += hasI ? text.back() : u'I';
     return String(std::move(written));
 }

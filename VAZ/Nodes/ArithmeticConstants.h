@@ -25,10 +25,11 @@ struct ArithmeticDigits {
 VAZ_API bool ReadArithmeticDigits(std::u16string_view text, const CType* type, ArithmeticDigits& digits);
 VAZ_API bool ReadArithmeticDigits(const CpliConst& constant, ArithmeticDigits& digits);
 
-// Whether the constant's type is binary arithmetic: its digits are binary.
-VAZ_API bool IsBinaryConstant(const CpliConst& constant);
+// Whether the constant is written with a suffix its type gives (the B of a
+// binary constant, the I of an imaginary one), which the parser's text lacks.
+VAZ_API bool TakesASuffix(const CpliConst& constant);
 
 // The constant's text as a program writes it: a binary constant's digits
-// end in their B. Every digit stays, leading zeros too: they are the
-// constant's precision.
+// end in their B, an imaginary constant's in its I. Every digit stays,
+// leading zeros too: they are the constant's precision.
 VAZ_API String WrittenConstantText(const CpliConst& constant);

@@ -284,6 +284,7 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
         // A constant's digits are its precision: leading zeros stay.
         {"leading zeros of a decimal constant", " DCL I FIXED DEC(15,12);\n I = 007 / 2;", "I = 007 / 2;"},
         {"leading zeros and the B of a binary constant", " DCL S BIT(8) VARYING;\n S = 01010b;", "S = 01010B;"},
+        {"imaginary constants", " DCL C COMPLEX FIXED DEC(5);\n C = 05I + 101BI;", "C = 05I + 101BI;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "VAZ/Generation/RecordingOut.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -156,6 +157,15 @@ TEST_F(GenClassesTest, ConstantsRewriteTheirText) {
         // The same constant: writing it is no change of the program.
         EXPECT_FALSE(c->Key.Changed()) << r.value;
         EXPECT_EQ(Text(*c), std::string("<1 ") + r.written + " >") << "a second pass changes nothing";
+    }
+    // An imaginary constant gets back its I, after the B of a binary one.
+    for (const auto& [value, decimal, written] : {std::tuple{"5", true, "5I"}, std::tuple{"101", false, "101BI"}}) {
+        CpliArithmetic* imaginary = Arithmetic(true, decimal);
+        imaginary->real = false;
+        CpliConst* c = Constant(value, imaginary);
+        c->Key = Key();
+        EXPECT_EQ(Text(*c), std::string("<1 ") + written + " >") << value;
+        EXPECT_EQ(Text(*c), std::string("<1 ") + written + " >") << "a second pass changes nothing";
     }
     // Headers write the same; untyped constants stay.
     EXPECT_EQ(Header(*Constant("0101", Arithmetic(true, false))), " 0101B");
