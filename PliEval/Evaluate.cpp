@@ -1,6 +1,7 @@
 // Constant evaluation over the PL/I expression nodes.
 #include "PliEval/Evaluate.h"
 
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/Nodes.h"
 
 #include <algorithm>
@@ -17,13 +18,10 @@ constexpr int kMaxDepth = 256;
 
 char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
-bool IsDecimalUnit(char16_t c) {
-    c = UpperAscii(c);
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'E' || c == u'+' || c == u'-';
-}
-
-// Binary digits with an optional point, the B already dropped.
+// Binary digits with an optional sign and point.
 double BinaryValue(std::u16string_view digits) {
+    const bool negative = !digits.empty() && digits.front() == u'-';
+    if (!digits.empty() && (digits.front() == u'-' || digits.front() == u'+')) digits.remove_prefix(1);
     double result = 0, scale = 0;
     for (char16_t c : digits) {
         if (c == u'.') {
@@ -33,7 +31,7 @@ double BinaryValue(std::u16string_view digits) {
         if (scale > 0) result += (c - u'0') / std::pow(2.0, scale++);
         else result = result * 2 + (c - u'0');
     }
-    return result;
+    return negative ? -result : result;
 }
 
 // Up to this many decimal digits are exact in a double: they need no strtod.
@@ -59,20 +57,24 @@ bool DecimalValue(std::u16string_view text, double& value) {
     return true;
 }
 
-// A literal's text: digits with an optional point and exponent (decimal), or
-// binary digits ending in B; no imaginary or string constant. Read where the
-// text is kept: most constants are a few digits, converted for nothing.
-bool LiteralValue(std::u16string_view text, double& value) {
-    const std::size_t first = text.find_first_not_of(u' ');
-    if (first == std::u16string_view::npos) return false;
-    text = text.substr(first, text.find_last_not_of(u' ') - first + 1);
-    if (text.find(u'\'') != std::u16string_view::npos) return false;
-    const std::u16string_view digits = text.substr(0, text.size() - 1);
-    if (text.size() > 1 && UpperAscii(text.back()) == u'B' && digits.find_first_not_of(u"01.") == std::u16string_view::npos) {
-        value = BinaryValue(digits);
-        return true;
-    }
-    return std::all_of(text.begin(), text.end(), IsDecimalUnit) && DecimalValue(text, value);
+// A binary constant's mantissa times two to its exponent (decimal digits).
+bool BinaryNumber(const ArithmeticDigits& digits, double& value) {
+    double exponent = 0;
+    if (!digits.exponent.empty() && !DecimalValue(digits.exponent, exponent)) return false;
+    const double result = std::ldexp(BinaryValue(digits.mantissa), int(std::clamp(exponent, -4096.0, 4096.0)));
+    if (!std::isfinite(result)) return false;
+    value = result;
+    return true;
+}
+
+// A literal's text in the base its type gives (a text ending in B is binary
+// where the type is not arithmetic); no imaginary or string constant. Read
+// where the text is kept: most constants are a few digits, converted for
+// nothing.
+bool LiteralValue(std::u16string_view text, const CType* type, double& value) {
+    ArithmeticDigits digits;
+    if (!ReadArithmeticDigits(text, type, digits)) return false;
+    return digits.binary ? BinaryNumber(digits, value) : DecimalValue(digits.number, value);
 }
 
 bool Value(CNode* node, double& value, int depth);
@@ -101,7 +103,7 @@ bool Value(CNode* node, double& value, int depth) {
     if (!node || ++depth > kMaxDepth) return false;
     if (auto* constant = NodeIf<CpliConst>(node)) {
         if (NodeIf<CpliPointerConst>(node)) return false;
-        return LiteralValue(constant->Value.view(), value);
+        return LiteralValue(constant->Value.view(), constant->ExprType.Get(), value);
     }
     if (auto* unary = NodeIf<CpliUnaryOp>(node)) {
         if (unary->Operation == CpliUnaryOp::Not || !Value(unary->Operand.Get(), value, depth)) return false;
@@ -121,6 +123,13 @@ bool Value(CNode* node, double& value, int depth) {
 bool Evaluate(CExpr* expression, double* value) {
     double result = 0;
     if (!value || !Value(expression, result, 0)) return false;
+    *value = result;
+    return true;
+}
+
+bool EvaluateLiteral(std::u16string_view text, const CType* type, double* value) {
+    double result = 0;
+    if (!value || !LiteralValue(text, type, result)) return false;
     *value = result;
     return true;
 }

@@ -121,13 +121,10 @@ bool IsEntryOrFileConstant(CNode* declaration) {
     return entry && NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
 }
 
-// A decimal number as a user writes it: an optional sign, digits, a point.
+// A number as a user writes it: an optional sign, digits, a point, an
+// exponent; binary digits end in B.
 bool LiteralNumber(const std::string& text, double& number) {
-    const std::string s = Trimmed(text);
-    if (s.empty() || s.find_first_not_of("+-0123456789.") != std::string::npos) return false;
-    char* end = nullptr;
-    number = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(number);
+    return EvaluateLiteral(String(text).view(), nullptr, &number);
 }
 
 // A character or bit string literal as its value; false for anything else.

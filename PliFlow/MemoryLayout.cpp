@@ -1,10 +1,12 @@
 #include "PliFlow/MemoryLayout.h"
 
+#include "PliEval/Evaluate.h"
 #include "PliFlow/PliFlow.h"
 #include "PliFlow/StructQueries.h"
 #include "VAZ/Nodes/Nodes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -262,15 +264,19 @@ std::vector<long long> CFSAliasAnalyzer::BasedLocations(const CpliDeclare* root,
 std::vector<long long> CFSAliasAnalyzer::DefinedLocations(CpliDefined* defined, int depth) const {
     const CpliDeclare* base = DeclarationOf(defined->GetVariable());
     if (!base) return {kUnknown};
-    long long shift = 0;
-    if (auto* position = NodeIf<CpliConst>(defined->GetPosition())) {
-        const long long n = position->Value.ToString().toInt();
-        shift = n > 1 ? n - 1 : 0;
-    }
+    const long long shift = PositionShift(defined);
     std::vector<long long> locations = LocationsOf(base, depth + 1);
     for (long long& location : locations)
         if (location > 0) location += shift;
     return locations;
+}
+
+long long PositionShift(CpliDefined* defined) {
+    constexpr double kFarthest = 1e15;
+    auto* position = defined ? NodeIf<CpliConst>(defined->GetPosition()) : nullptr;
+    double n = 0;
+    if (!position || !Evaluate(position, &n) || n != std::trunc(n) || n <= 1 || n > kFarthest) return 0;
+    return static_cast<long long>(n) - 1;
 }
 
 std::unique_ptr<MemoryLayout> ComputeIAMemLayout() {

@@ -20,6 +20,11 @@ class CpliCall;
 class CpliDeclare;
 class CpliDefined;
 
+// How many characters into its base a DEFINED overlay starts: n - 1 for
+// POSITION(n) with n a whole constant above 1 (its digits read in their
+// base), else 0.
+PLIFLOW_API long long PositionShift(CpliDefined* defined);
+
 struct MemLayoutEntry {
     const CpliDeclare* declaration = nullptr;
     // The declaration's locations, first the one of its first instance.

@@ -394,7 +394,21 @@ int EatOptionalInteger(PliParser& parser) {
 }
 
 CpliConst* MakeFixedBinConst(int n) {
-    return new CpliConst(String(std::to_string(n).c_str()), FixedBinary15());
+    // Readers of its value and the writer (which appends the B) read its
+    // digits in the base of its type: decimal digits would read 10 as two.
+    std::string digits;
+    for (unsigned magnitude = n < 0 ? 0u - unsigned(n) : unsigned(n); magnitude; magnitude /= 2)
+        digits.insert(digits.begin(), char('0' + magnitude % 2));
+    if (digits.empty()) digits = "0";
+    if (n < 0) digits.insert(digits.begin(), '-');
+    return new CpliConst(String(digits.c_str()), FixedBinary15());
+}
+
+CpliConst* MakeFixedDecConst(unsigned n) {
+    const std::string digits = std::to_string(n);
+    const auto precision = unsigned(digits.size());
+    return new CpliConst(String(digits.c_str()),
+                         RegisteredType([precision](CTypeTable*) { return CpliArithmetic::CpliDecFixed(precision, 0); }));
 }
 
 FixedPrecision FixedConstantPrecision(const String& text) {

@@ -81,8 +81,12 @@ TypeRef RegisteredType(Make&& make) {
     return table ? table->Register(make(table), nullptr) : TypeRef();
 }
 
-// A constant of n's digits typed FIXED BINARY(15,0).
+// A constant of n's binary digits (a minus sign in front when negative, no B,
+// as the parser keeps a binary constant) typed FIXED BINARY(15,0).
 PLIPARSE_API CpliConst* MakeFixedBinConst(int n);
+// A constant of n's decimal digits typed as the parser types them written
+// (FIXED DECIMAL of as many digits).
+PLIPARSE_API CpliConst* MakeFixedDecConst(unsigned n);
 // The registered type of a constant token (empty TypeRef while no program's
 // type table is current, or for a kind that is not a constant).
 PLIPARSE_API TypeRef ConstantType(const lex& token);

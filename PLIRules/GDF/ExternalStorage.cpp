@@ -298,18 +298,14 @@ private:
                 auto* on = defined ? NodeIf<CpliVar>(defined->GetVariable()) : nullptr;
                 if (!on || on->GetDeclare() != x) continue;
             }
-            reached = std::max(reached, PlaceOverlay(b, start, PositionShift(defined)));
+            reached = std::max(reached, PlaceOverlay(b, start, OverlayShift(defined)));
         }
         return reached;
     }
 
     // POSITION(n) moves an overlay n - 1 characters into its base.
-    static unsigned long PositionShift(CpliDefined* defined) {
-        auto* position = defined ? NodeIf<CpliConst>(defined->GetPosition()) : nullptr;
-        if (!position) return 0;
-        bool ok = false;
-        const int n = position->Value.ToString().toInt(10, &ok);
-        return ok && n > 1 ? static_cast<unsigned long>(n - 1) * CharacterUnits() : 0;
+    static unsigned long OverlayShift(CpliDefined* defined) {
+        return static_cast<unsigned long>(PositionShift(defined)) * CharacterUnits();
     }
 
     static unsigned long CharacterUnits() {

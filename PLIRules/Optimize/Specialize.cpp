@@ -12,6 +12,7 @@
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/Invalidator.h"
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ConfinedFiles.h"
 #include "baselib/Erd.h"
@@ -67,7 +68,8 @@ std::vector<CNode*> ConfiguredNodes(const String& name) {
 }
 
 // An item's values as written: its "values" (when present, even empty),
-// else the constants of the node list its "listname" names.
+// else the constants of the node list its "listname" names (a binary
+// constant with its B, which the parser's text lacks).
 std::vector<String> ItemValueTexts(const ZvXML::CXMLNode& item) {
     if (const ZvXML::CXMLNode values = item.GetChild(String("values"))) return ValueTexts(values);
     const ZvXML::CXMLNode listName = item.GetChild(String("listname"));
@@ -75,7 +77,7 @@ std::vector<String> ItemValueTexts(const ZvXML::CXMLNode& item) {
     std::vector<String> texts;
     for (CNode* node : ConfiguredNodes(listName.GetAttribute(String("value"))))
         if (auto* constant = NodeIf<CpliConst>(node); constant && !NodeIf<CpliPointerConst>(node))
-            texts.push_back(String(constant->Value));
+            texts.push_back(WrittenConstantText(*constant));
     return texts;
 }
 

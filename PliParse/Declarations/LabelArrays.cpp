@@ -65,7 +65,8 @@ void AddElement(LabelArray& array, CpliLabel* label) {
 
 // A bound of the array at the element whose subscript it is.
 CpliBound* BoundOf(int value, const CpliLabel& element) {
-    CpliExpr* magnitude = MakeFixedBinConst(std::abs(value));
+    // The subscript as the prefix wrote it: decimal digits.
+    CpliExpr* magnitude = MakeFixedDecConst(unsigned(std::abs(value)));
     CpliExpr* bound = value < 0 ? new CpliUnaryOp(CpliUnaryOp::Minus, magnitude) : magnitude;
     for (CNode* node : {static_cast<CNode*>(magnitude), static_cast<CNode*>(bound)}) {
         node->SetNodeStart(element.NodeStart());

@@ -138,11 +138,14 @@ CType* StructureType(CpliStructureConstructor* constructor, CTypeTable* table) {
 
 // ---- Types given by an expression
 
-CpliExpr* DecimalConstant(int value, const TypeRef& type) { return new CpliConst(Format("%d", value), type); }
+// Decimal digits, typed decimal: the writer and the readers of a constant's
+// value take a binary type's digits for binary ones.
+CpliExpr* DecimalConstant(int value, CTypeTable* table) {
+    return new CpliConst(Format("%d", value), RegisterTypeIn(table, CpliArithmetic::CpliDecFixed(15, 0)));
+}
 
 CpliExpr* BoundConstant(const TypeRef& bound, CTypeTable* table) {
-    if (auto* value = NodeIf<CpliInt>(bound.Get()))
-        return DecimalConstant(value->Int, RegisterTypeIn(table, CpliArithmetic::CpliBinFixed(31, 0)));
+    if (auto* value = NodeIf<CpliInt>(bound.Get())) return DecimalConstant(value->Int, table);
     return new CpliAsterisk();
 }
 
@@ -179,7 +182,7 @@ CpliConstructor* ConstructorFromType(CType* type, CTypeTable* table, CpliProsynt
         // string would be taken as CHARACTER(1).
         CpliExpr* length = nullptr;
         if (auto* known = NodeIf<CpliInt>(string->Size.Get()))
-            length = DecimalConstant(known->Int, RegisterTypeIn(table, CpliArithmetic::CpliDecFixed(15, 0)));
+            length = DecimalConstant(known->Int, table);
         else length = new CpliAsterisk();
         constructor->SetBound(new CpliBound(length, nullptr));
         return constructor;

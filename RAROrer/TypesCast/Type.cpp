@@ -1,6 +1,7 @@
 // The type vocabulary.
 #include "RAROrer/TypesCast/Type.h"
 
+#include "PliEval/Evaluate.h"
 #include "RAROrer/VisitMark.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "baselib/Check.h"
@@ -263,6 +264,18 @@ bool IsConvertible(CType* a, CType* b) {
     return !CompareTypeClasses(a, b, false);
 }
 
+namespace {
+
+// Two constant bounds are the same by value (`010` is `10`, `1010B` too),
+// by text where either has none.
+bool SameBound(CpliConst* a, CpliConst* b) {
+    double x = 0, y = 0;
+    if (Evaluate(a, &x) && Evaluate(b, &y)) return x == y;
+    return a->Value == b->Value;
+}
+
+}  // namespace
+
 bool SameConstructorDims(CpliArrayConstructor* a, CpliArrayConstructor* b, bool& unknownBound) {
     unknownBound = false;
     if (!Require(a && b, 370)) return false;
@@ -277,7 +290,7 @@ bool SameConstructorDims(CpliArrayConstructor* a, CpliArrayConstructor* b, bool&
         auto compare = [&](CpliBound* m, CpliBound* n) {
             auto* c = m ? NodeIf<CpliConst>(m->Bound.Get()) : nullptr;
             auto* d = n ? NodeIf<CpliConst>(n->Bound.Get()) : nullptr;
-            if (c && d) return c->Value == d->Value;
+            if (c && d) return SameBound(c, d);
             unknownBound = true;
             return true;
         };

@@ -1,43 +1,26 @@
 // Generators of expressions written by hand: constants rewrite their text.
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-CpliArithmetic* ArithmeticTypeOf(CpliConst& n) {
-    CType* type = n.ExprType.Get();
-    return type && IsNodeKind(type, CpliArithmetic::ClassMark()) ? ToCpliArithmetic(type) : nullptr;
-}
-
-// A binary constant gets its B suffix when its text lacks it (the value
-// reads as binary from then on). Both rewrites keep the constant the source
-// wrote: they mark no change, or a header written for the repository (the
-// verify's summaries) left every binary constant marked in the saved model,
-// and a rules run wrote its statements anew (`01011b` as `1011B`).
-void AddBinarySuffix(CpliConst& n, const CpliArithmetic& type) {
-    if (type.decimal) return;
-    const int size = n.Value.len();
-    if (size > 0 && n.Value[size - 1] == u'B') return;
-    n.Value = n.Value.ToString() + u'B';
-}
-
-// Leading zeros followed by a digit go; the last character always stays.
-void DropLeadingZeros(CpliConst& n) {
-    const int size = n.Value.len();
-    int count = 0;
-    while (count + 1 < size && n.Value[count] == u'0' && IsDigit(n.Value[count + 1])) ++count;
-    if (count == 0) return;
-    n.Value = n.Value.view().substr(std::size_t(count));
+// A binary constant gets its B suffix, an imaginary one its I, when its
+// text lacks them (the parser drops them; the value reads from the type
+// either way). The rewrite keeps the constant the source wrote, every digit
+// included: its leading zeros are its precision. It marks no change, or a
+// header written for the repository (the verify's summaries) left every
+// binary constant marked in the saved model, and a rules run wrote its
+// statements anew.
+void AddSuffixes(CpliConst& n) {
+    if (!TakesASuffix(n)) return;
+    String written = WrittenConstantText(n);
+    if (written.len() != n.Value.len()) n.Value = written;
 }
 
 }  // namespace
 
 void DescribeCpliConst(GenSink& g, CpliConst& n) {
-    if (CpliArithmetic* type = ArithmeticTypeOf(n)) {
-        AddBinarySuffix(n, *type);
-        g.OnText([&](OutText&) { DropLeadingZeros(n); });
-    }
+    AddSuffixes(n);
     g.Begin(ConstrLevel::Phrase, n);
     g.Text(n.Value);
     g.End();

@@ -38,6 +38,11 @@ TEST_F(ConstantTruthTest, ConditionsAreAlwaysTrueAlwaysFalseOrOpen) {
         {"'1'B = '100'B", True},  // padded with zeros on the right
         {"'1'B = '010'B", False},
         {"6 / 3 = 2", True},
+        // Binary constants read in base two (the parser keeps them without their B).
+        {"1010B = 10", True},
+        {"01010B + 1 = 11", True},
+        {"1010B = 1010", False},
+        {"1.1E1B = 3", True},
         // Left open: variables, conversions, precision and conditions.
         {"V = 1", Open},
         {"C = 'A'", Open},
@@ -55,6 +60,25 @@ TEST_F(ConstantTruthTest, ConditionsAreAlwaysTrueAlwaysFalseOrOpen) {
         EXPECT_EQ(IsAlwaysFalse(condition), c.expected == False);
         EXPECT_EQ(CanBeTrue(condition), c.expected != False);
         EXPECT_EQ(CanBeFalse(condition), c.expected != True);
+    }
+}
+
+TEST_F(ConstantTruthTest, LiteralsAUserWritesParseInTheirBase) {
+    const struct {
+        const char* literal;
+        bool parsed;
+        double number;
+    } cases[] = {
+        {"12", true, 12}, {" -3.5 ", true, -3.5}, {"1010B", true, 10}, {"01010b", true, 10},
+        {"12B", false, 0}, {"1.5X", false, 0},  {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        ConstValue value;
+        ASSERT_EQ(ParseLiteral(c.literal, value), c.parsed);
+        if (c.parsed) {
+            EXPECT_EQ(value, ConstValue::OfNumber(c.number));
+        }
     }
 }
 

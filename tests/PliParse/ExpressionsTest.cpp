@@ -384,8 +384,10 @@ TEST_F(PliParseExpressions, NamesAndFixedBinaryConstants) {
     EXPECT_EQ(Reported(), std::vector<int>{5766});
     EXPECT_EQ(Rest(), "(");
 
+    // Binary digits, as its type says: 12 is 1100B.
     CpliConst* constant = MakeFixedBinConst(-12);
-    EXPECT_EQ(constant->Value, String("-12"));
+    EXPECT_EQ(constant->Value, String("-1100"));
+    EXPECT_EQ(MakeFixedBinConst(0)->Value, String("0"));
     EXPECT_TRUE(TypesEqual(constant->ExprType.Get(), CpliArithmetic::CpliBinFixed(15, 0)));
 }
 

@@ -281,6 +281,10 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
          "CLOSE FILE (A), FILE (B), FILE (C);"},
         {"elements of a label array", " DCL I FIXED BIN(31);\n GO TO L(I);\n L(1): I = 1;\n L(-1): I = 2;",
          "L (-1): I = 2;"},
+        // A constant's digits are its precision: leading zeros stay.
+        {"leading zeros of a decimal constant", " DCL I FIXED DEC(15,12);\n I = 007 / 2;", "I = 007 / 2;"},
+        {"leading zeros and the B of a binary constant", " DCL S BIT(8) VARYING;\n S = 01010b;", "S = 01010B;"},
+        {"imaginary constants", " DCL C COMPLEX FIXED DEC(5);\n C = 05I + 101BI;", "C = 05I + 101BI;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 namespace {
 
 class PassSupport : public ::testing::Test {
@@ -165,6 +167,10 @@ TEST_F(PassSupport, NameHashIgnoresCaseAndSharesBuckets) {
 TEST_F(PassSupport, ConstantEvaluation) {
     TreeBuilder tree;
     auto constant = [](const char* text) { return new CpliConst(String(text), TypeRef()); };
+    // A parsed binary constant's text has no B: its type says the base.
+    std::list<NodeRef> types;
+    auto typed = [&](const char* text, CType* type) { return new CpliConst(String(text), TypeRef(&types.emplace_back(type))); };
+    using A = CpliArithmetic;
     auto op = [](CpliBinaryOp::OperationCode code, CpliExpr* a, CpliExpr* b) { return new CpliBinaryOp(code, a, b); };
     struct {
         const char* name;
@@ -180,6 +186,16 @@ TEST_F(PassSupport, ConstantEvaluation) {
         {"lower-case exponent", constant("25e-1"), true, 2.5},
         {"more digits than a double holds exactly", constant("12345678901234567890"), true, 12345678901234567890.0},
         {"leading zeros", constant("007"), true, 7},
+        {"binary without its B", typed("1010", A::CpliBinFixed(4, 0)), true, 10},
+        {"binary with its B", typed("1010B", A::CpliBinFixed(4, 0)), true, 10},
+        {"binary leading zeros", typed("01010", A::CpliBinFixed(5, 0)), true, 10},
+        {"the same digits typed decimal", typed("1010", A::CpliDecFixed(4, 0)), true, 1010},
+        {"binary floating: two to the exponent", typed("1.1E3", A::CpliBinFloat(2)), true, 12},
+        {"binary floating, negative exponent", typed("1E-2", A::CpliBinFloat(1)), true, 0.25},
+        {"binary sum", op(CpliBinaryOp::Plus, typed("1010", A::CpliBinFixed(4, 0)), constant("1")), true, 11},
+        {"a decimal digit typed binary", typed("12", A::CpliBinFixed(2, 0)), false, 0},
+        {"a B typed decimal", typed("101B", A::CpliDecFixed(3, 0)), false, 0},
+        {"imaginary", typed("5", A::CpliImFixed(1, 0)), false, 0},
         {"only blanks", constant("   "), false, 0},
         {"B alone", constant("B"), false, 0},
         {"exponent without digits", constant("1E"), false, 0},

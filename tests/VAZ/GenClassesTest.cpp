@@ -9,6 +9,7 @@
 #include "VAZ/Generation/RecordingOut.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -143,9 +144,10 @@ TEST_F(GenClassesTest, ConstantsRewriteTheirText) {
         bool decimal;
         const char* written;  // the text afterwards
     };
+    // Every digit stays: leading zeros are the constant's precision.
     const Row rows[] = {
-        {"101", false, "101B"}, {"101B", false, "101B"}, {"007", true, "7"},
-        {"0", true, "0"},       {"00.5", true, "0.5"},   {"0E5", true, "0E5"},
+        {"101", false, "101B"}, {"101B", false, "101B"}, {"01010", false, "01010B"}, {"007", true, "007"},
+        {"0", true, "0"},       {"00.5", true, "00.5"},  {"0E5", true, "0E5"},
     };
     for (const Row& r : rows) {
         CpliConst* c = Constant(r.value, Arithmetic(true, r.decimal));
@@ -156,8 +158,17 @@ TEST_F(GenClassesTest, ConstantsRewriteTheirText) {
         EXPECT_FALSE(c->Key.Changed()) << r.value;
         EXPECT_EQ(Text(*c), std::string("<1 ") + r.written + " >") << "a second pass changes nothing";
     }
-    // Headers add the suffix but keep the zeros; untyped constants stay.
-    EXPECT_EQ(Header(*Constant("007", Arithmetic(true, false))), " 007B");
+    // An imaginary constant gets back its I, after the B of a binary one.
+    for (const auto& [value, decimal, written] : {std::tuple{"5", true, "5I"}, std::tuple{"101", false, "101BI"}}) {
+        CpliArithmetic* imaginary = Arithmetic(true, decimal);
+        imaginary->real = false;
+        CpliConst* c = Constant(value, imaginary);
+        c->Key = Key();
+        EXPECT_EQ(Text(*c), std::string("<1 ") + written + " >") << value;
+        EXPECT_EQ(Text(*c), std::string("<1 ") + written + " >") << "a second pass changes nothing";
+    }
+    // Headers write the same; untyped constants stay.
+    EXPECT_EQ(Header(*Constant("0101", Arithmetic(true, false))), " 0101B");
     EXPECT_EQ(Text(*Leaf("007")), "<1 007 >");
 }
 

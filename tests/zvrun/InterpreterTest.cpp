@@ -71,6 +71,16 @@ const Case kCases[] = {
      "PUT LIST(N > 3, MAX(N, 9, 2), ABS(-4));\n"
      "END T;\n",
      "\n20 3.5 6.25 1.25 2 3.000000E+00\nABCD XYZ 3 YZ 3\n'0010'B '1011'B '0101'B '10101'B '1'B 9 4\n"},
+    {"binary constants in base two, their precision as written",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL X FIXED BIN(31), S BIT(8) VARYING;\n"
+     "X = 1010B + 1;\n"
+     "S = 01010B;\n"
+     "PUT SKIP LIST(X, 1.1B, 1.1E2B, S);\n"
+     "S = 1010B;\n"
+     "PUT LIST(S);\n"
+     "END T;\n",
+     "\n11 1.5 6.000000E+00 '01010'B '1010'B\n"},
     {"structures, arrays and INITIAL",
      "T: PROC OPTIONS(MAIN);\n"
      "DCL A(5) FIXED BIN(15) INIT(1, (2)7, *, 9), I FIXED BIN(15);\n"

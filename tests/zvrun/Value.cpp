@@ -1,6 +1,7 @@
 // Values, conversions and operators of a run.
 #include "zvrun/Value.h"
 
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/Nodes.h"
 
 #include <algorithm>
@@ -57,6 +58,43 @@ std::string NumberBits(const Value& value) {
     for (int k = 0; k < bits && k < 63; ++k)
         if ((n >> k) & 1) text[std::size_t(bits - 1 - k)] = '1';
     return text;
+}
+
+std::string Narrow(std::u16string_view text) {
+    std::string narrow(text.size(), ' ');
+    std::transform(text.begin(), text.end(), narrow.begin(), [](char16_t c) { return char(c < 0x100 ? c : '?'); });
+    return narrow;
+}
+
+// A binary constant's value: a fixed one exactly (each binary place of a
+// fraction is one decimal place: 2^-k is 5^k / 10^k), a floating one as its
+// mantissa times two to its exponent.
+Value BinaryNumber(const ArithmeticDigits& digits, const std::string& written) {
+    constexpr int kMostDigits = 60, kMostPlaces = 24;
+    std::u16string_view mantissa = digits.mantissa;
+    const bool negative = mantissa.front() == u'-';
+    if (mantissa.front() == u'-' || mantissa.front() == u'+') mantissa.remove_prefix(1);
+    __int128 whole = 0;
+    int places = 0;
+    bool point = false;
+    for (char16_t c : mantissa) {
+        if (c == u'.') {
+            point = true;
+            continue;
+        }
+        whole = whole * 2 + (c - u'0');
+        places += point ? 1 : 0;
+    }
+    if (mantissa.size() > std::size_t(kMostDigits) || places > kMostPlaces)
+        throw Unsupported("the constant " + written);
+    if (!digits.exponent.empty()) {
+        const double mantissaValue = std::ldexp(double(whole), -places);
+        const double value = std::ldexp(mantissaValue, std::atoi(Narrow(digits.exponent).c_str()));
+        return Value::OfFloat(negative ? -value : value);
+    }
+    __int128 scaled = whole;
+    for (int k = 0; k < places; ++k) scaled *= 5;
+    return Value::OfFixed(negative ? -scaled : scaled, places);
 }
 
 Value ParseNumber(const std::string& text) {
@@ -383,8 +421,7 @@ Value Unary(int operation, const Value& operand) {
 }
 
 Value Literal(std::u16string_view text, CType* type) {
-    std::string narrow(text.size(), ' ');
-    std::transform(text.begin(), text.end(), narrow.begin(), [](char16_t c) { return char(c < 0x100 ? c : '?'); });
+    const std::string narrow = Narrow(text);
     const std::size_t close = narrow.rfind('\'');
     if (!narrow.empty() && narrow.front() == '\'' && close != std::string::npos && close > 0) {
         std::string body;
@@ -413,17 +450,10 @@ Value Literal(std::u16string_view text, CType* type) {
         }
         throw Unsupported("the constant " + narrow);
     }
-    std::string upper = narrow;
-    for (char& c : upper) c = char(std::toupper((unsigned char)c));
-    if (upper.size() > 1 && upper.back() == 'B' && upper.find_first_not_of("01.", 0) == upper.size() - 1) {
-        __int128 n = 0;
-        for (char c : upper.substr(0, upper.size() - 1))
-            if (c != '.') n = n * 2 + (c - '0');
-        if (upper.find('.') != std::string::npos) throw Unsupported("the constant " + narrow);
-        return Value::OfFixed(n);
-    }
-    Value v = ParseNumber(upper);
     const Scalar typed = ScalarOf(type);
+    ArithmeticDigits digits;
+    if (!ReadArithmeticDigits(text, type, digits)) throw Unsupported("the constant " + narrow);
+    Value v = digits.binary ? BinaryNumber(digits, narrow) : ParseNumber(Narrow(digits.number));
     if (typed.kind == Scalar::Float && v.kind == Scalar::Fixed) v = Convert(v, typed);
     if (typed.IsArithmetic()) v.precision = typed.precision;
     return v;
