@@ -1314,7 +1314,8 @@ TEST_F(RepositoryTest, HostileCrossReferenceRecordsAreRefusedWithinASmallBudget)
         if (padding) {
             const unsigned header = unsigned(padding) << 3;
             char block[7];
-            std::snprintf(block, sizeof block, "%02X%02X%02X", header & 0xFF, (header >> 8) & 0xFF, header >> 16);
+            std::snprintf(block, sizeof block, "%02X%02X%02X", header & 0xFF, (header >> 8) & 0xFF,
+                          (header >> 16) & 0xFF);
             hex += " || x'" + std::string(block) + "' || replace(hex(zeroblob(" + std::to_string(padding) +
                    ")), '00', 'x')";
         }
