@@ -23,12 +23,14 @@ fi
 # "Scripts.*" check the tree and its scripts. The unit-test suites and the
 # workbench are built once, under the sanitizers below, where they and the
 # workbench's scenarios run: building them twice cost a 2-core machine most of
-# its time. The host suite's verifies killed at every step, with two
-# workspaces and other verifies at work beside them, run here too: they start
-# the host hundreds of times to read each source's state, the most costly
-# tests under the sanitizers; these see the same verify code through the rest
-# of that suite and the killed-verify scenario.
-optimised_only='HostVerifyState.*'
+# its time. Two kinds of host-suite test run here too, each starting the host
+# hundreds of times, the most costly tests under the sanitizers: the verifies
+# killed at every step, with two workspaces and other verifies at work beside
+# them (the sanitizers see that verify code through the rest of the suite and
+# the killed-verify scenario), and every writer shape regenerated twice
+# through the host (the sanitizers see those writers on those shapes in the
+# parser suite's shape rows).
+optimised_only='HostVerifyState.*:RegenerateShapes.UntouchedProgramsComeBackByteForByte'
 "$root/scripts/build.sh" "$root/build/ci" --target zivo_command_line_programs --target host_tests \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
   -DZIVO_BENCHMARKS=OFF -DZIVO_PCH=$pch "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
