@@ -10,6 +10,7 @@
 #include "PliParse/PliParser.h"
 #include "PliParse/StatementParsers.h"
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/Nodes.h"
 
 #include <initializer_list>
@@ -66,7 +67,7 @@ CpliStatement* EatCall(PliParser& parser, const lex& keyword) {
     CpliExpr* callee = EatExpression(parser);
     if (!callee) return nullptr;
     if (IsNodeKind(callee, CpliConst::ClassMark()))
-        SyntaxErrorAt(callee->NodeStart(), 5812, static_cast<const CpliConst*>(callee)->Value);
+        SyntaxErrorAt(callee->NodeStart(), 5812, WrittenConstantText(*static_cast<const CpliConst*>(callee)));
     RegisterUndeclaredCallee(callee);
     call->SetCall(callee);
 

@@ -8,6 +8,7 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
@@ -93,7 +94,7 @@ KeyLex AtomKey(const CpliExpr* atom) {
 bool IsConstNode(const CpliExpr* e) { return IsNodeKind(e, CpliConst::ClassMark()); }
 
 void CheckLocatorPart(const CpliExpr* e) {
-    if (IsConstNode(e)) SyntaxErrorAt(e->NodeStart(), 5812, static_cast<const CpliConst*>(e)->Value);
+    if (IsConstNode(e)) SyntaxErrorAt(e->NodeStart(), 5812, WrittenConstantText(*static_cast<const CpliConst*>(e)));
 }
 
 // "(" expression ")" with an optional repetition-factor string after it.

@@ -4,6 +4,7 @@
 #include "PLIBind/ERD/BindState.h"
 #include "RAROrer/Find.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Generation/GenSink.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
@@ -331,8 +332,11 @@ void ConditionRule(CNode* node, CNode* parent) {
 }
 
 void ConstRule(CNode* node, CNode* parent) {
-    // The value is the entity's text and attribute: the first walk's only.
-    const std::u16string_view value = FirstWalk() ? NodeAs<CpliConst>(node)->Value.view() : std::u16string_view();
+    // The value, as the program writes it, is the entity's text and
+    // attribute: the first walk's only.
+    String held;
+    const std::u16string_view value =
+        FirstWalk() ? WrittenConstantText(*NodeAs<CpliConst>(node), held) : std::u16string_view();
     if (!OpenEntity(u"CONST"_text, node, parent, value)) return;
     WalkSons(node, node);
     if (FirstWalk()) Collector().GenAttr(node, u"Value"_text, value);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -82,13 +83,14 @@ private:
 };
 
 // Counts of one outermost procedure. The operand names are views into the
-// tree's texts, which outlive a run; the sets keep their room from one
-// procedure to the next.
+// tree's texts, which outlive a run, or into `writtenConstants`; the sets
+// keep their room from one procedure to the next.
 struct MetricsRecord {
     std::array<int, kMetricCount> counts{};
     String envFlags;
     ViewSet operands;
     ViewSet conditionOperands;
+    std::deque<String> writtenConstants;  // the texts of suffixed constants the sets view
     NumberSet kinds;      // statement class indexes met
     NumberSet operators;  // operation codes met
 
@@ -97,6 +99,7 @@ struct MetricsRecord {
         envFlags = String();
         operands.Clear();
         conditionOperands.Clear();
+        writtenConstants.clear();
         kinds.Clear();
         operators.Clear();
     }

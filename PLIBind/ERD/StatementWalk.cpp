@@ -3,6 +3,7 @@
 // statements to their steps.
 #include "PLIBind/ERD/BindState.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "baselib/UnitHash.h"
 #include "servicelib/ErdMetrics.h"
 
@@ -51,13 +52,17 @@ bool IsLoop(const CpliDo* statement) {
 enum class Operand : std::uint8_t { kNone, kVariable, kConstant };
 
 // The operand a node names, its class's operand known: a variable's declared
-// name or a constant's text.
+// name or a constant's text as the program writes it (`1010B` is another
+// operand than `1010`).
 std::u16string_view OperandName(CNode* node, Operand operand) {
     if (operand == Operand::kVariable) {
         const CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
         return declaration ? declaration->Repr.view() : std::u16string_view();
     }
-    return operand == Operand::kConstant ? NodeAs<CpliConst>(node)->Value.view() : std::u16string_view();
+    if (operand != Operand::kConstant) return {};
+    const CpliConst& constant = *NodeAs<CpliConst>(node);
+    if (!TakesASuffix(constant)) return constant.Value.view();
+    return metrics.writtenConstants.emplace_back(WrittenConstantText(constant)).view();
 }
 
 std::u16string_view OperandName(CNode* node) {

@@ -52,7 +52,9 @@ void BindCallStatement(NodeRef* ref) {
     if (NodeIf<CpliLocator>(called) || NodeIf<CpliOf>(called) || NodeIf<CpliSlice>(called) || NodeIf<CpliVar>(called)) {
         auto* call = new CpliCall(NodeAs<CpliExpr>(called), new CSequence());
         SetCallStatementCall(statement, call);
-    } else {
+    } else if (!NodeIf<CpliConst>(called)) {
+        // Any other callee is a form only relaxed parsing lets through; a
+        // constant is the program's fault, which the parser reported (5812).
         Require(PLICfg->GetRelaxedParsing(), kCallStatementPath, 40);
     }
     CpliDeclare* declare = GetDeclareByNode(called, true);

@@ -2,6 +2,7 @@
 
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/LHMap.h"
+#include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/ErdPorts.h"
@@ -75,11 +76,12 @@ String GeneratedName(CNode* node) {
     return name;
 }
 
-// A constant's text; a string constant's value (no quotes, doubled quotes read as one).
+// A constant's text as the program writes it (a binary constant with its
+// B); a string constant's value (no quotes, doubled quotes read as one).
 String ConstantText(const CpliConst* constant) {
     const String& value = constant->Value;
     const CType* type = constant->ExprType.Get();
-    if (!type || !IsNodeKind(type, CpliString::ClassMark())) return value;
+    if (!type || !IsNodeKind(type, CpliString::ClassMark())) return WrittenConstantText(*constant);
     const String quoted = QuotedConstantText(value);
     return quoted.isEmpty() && value.len() >= 2 ? value.Substr(1, value.len() - 2) : quoted;
 }

@@ -87,3 +87,9 @@ String WrittenConstantText(const CpliConst& constant) {
     if (imaginary) written += hasI ? text.back() : u'I';
     return String(std::move(written));
 }
+
+std::u16string_view WrittenConstantText(const CpliConst& constant, String& held) {
+    if (!TakesASuffix(constant)) return constant.Value.view();
+    held = WrittenConstantText(constant);
+    return held.view();
+}

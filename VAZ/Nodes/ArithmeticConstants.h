@@ -33,3 +33,6 @@ VAZ_API bool TakesASuffix(const CpliConst& constant);
 // end in their B, an imaginary constant's in its I. Every digit stays,
 // leading zeros too: they are the constant's precision.
 VAZ_API String WrittenConstantText(const CpliConst& constant);
+// The same as a view: the constant's own text where it takes no suffix (no
+// copy), else the written text, kept in `held`.
+VAZ_API std::u16string_view WrittenConstantText(const CpliConst& constant, String& held);

@@ -241,6 +241,15 @@ TEST_F(PliParseSelectCall, CallForms) {
     }
 }
 
+// A constant where the callee stands is named as the program wrote it: the
+// parser keeps a binary constant's digits without their B.
+TEST_F(PliParseSelectCall, ACalledConstantIsNamedAsWritten) {
+    Body("CALL 101B;");
+    ASSERT_EQ(Raised(), std::vector<std::string>{"5812 2:7"});
+    EXPECT_EQ(ErrorTable->Messages()[0].text.ToConstChar().find("101B stands where a name is expected"), 0u)
+        << ErrorTable->Messages()[0].text.ToConstChar();
+}
+
 // The callee, the event and the task variable are declared from their use;
 // the attributes of an undeclared callee depend on the dialect.
 TEST_F(PliParseSelectCall, CallDeclaresTheNamesItUses) {

@@ -74,14 +74,18 @@ TEST_F(NameResolution, CallStatementsCallEntries) {
         {"DCL X FIXED; CALL X;", "Call(Var(X);)", {5005}},
         {"DCL PLIRETC BUILTIN; CALL PLIRETC(4);", "Sub(PLIRETC#0;4)", {5050}},
         {"DCL SUBSTR BUILTIN; DCL S CHAR(2); CALL SUBSTR(S, 1);", "Builtin(SUBSTR#78;Var(S),1)", {5004}},
+        // The program's fault, not an internal one: no check fails.
+        {"CALL 5;", "5", {5812, 5010, 5005}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
+        const long checksFailed = AssertCount();
         std::string call = "none";
         for (CNode* node : Resolve(c.body))
             if (auto* statement = NodeIf<CpliCallStatement>(node)) call = Shape(statement->Call.Get());
         EXPECT_EQ(call, c.call);
         EXPECT_EQ(Numbers(), c.messages);
+        EXPECT_EQ(AssertCount(), checksFailed);
     }
 }
 

@@ -68,6 +68,7 @@ TEST_F(VAZEntryPoints, ValueIsTheTextThatStandsForTheOperand) {
         {"doubled quotes read as one", Constant("'IT''S'", CpliString::CpliChar(4, Types())), "IT'S"},
         {"double-quoted", Constant("\"SAY \"\"HI\"\"\"", CpliString::CpliChar(8, Types())), "SAY \"HI\""},
         {"numeric constant", Constant("12", CpliArithmetic::CpliDecFixed(2, 0)), "12"},
+        {"binary constant, kept without its B", Constant("1010", CpliArithmetic::CpliBinFixed(4, 0)), "1010B"},
         {"variable", var_, "X"},
         {"qualified variable", new CpliOf(VarOf(x_), new CpliIdentifier(String("S"))), "X"},
         {"name bound as a plain node", new CpliVarNode(x_), "X"},
