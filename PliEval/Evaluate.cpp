@@ -18,10 +18,8 @@ constexpr int kMaxDepth = 256;
 
 char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
-// Binary digits with an optional sign and point.
+// Binary digits with an optional point.
 double BinaryValue(std::u16string_view digits) {
-    const bool negative = !digits.empty() && digits.front() == u'-';
-    if (!digits.empty() && (digits.front() == u'-' || digits.front() == u'+')) digits.remove_prefix(1);
     double result = 0, scale = 0;
     for (char16_t c : digits) {
         if (c == u'.') {
@@ -31,7 +29,7 @@ double BinaryValue(std::u16string_view digits) {
         if (scale > 0) result += (c - u'0') / std::pow(2.0, scale++);
         else result = result * 2 + (c - u'0');
     }
-    return negative ? -result : result;
+    return result;
 }
 
 // Up to this many decimal digits are exact in a double: they need no strtod.
@@ -61,7 +59,8 @@ bool DecimalValue(std::u16string_view text, double& value) {
 bool BinaryNumber(const ArithmeticDigits& digits, double& value) {
     double exponent = 0;
     if (!digits.exponent.empty() && !DecimalValue(digits.exponent, exponent)) return false;
-    const double result = std::ldexp(BinaryValue(digits.mantissa), int(std::clamp(exponent, -4096.0, 4096.0)));
+    const double mantissa = BinaryValue(digits.mantissa);
+    const double result = std::ldexp(digits.negative ? -mantissa : mantissa, int(std::clamp(exponent, -4096.0, 4096.0)));
     if (!std::isfinite(result)) return false;
     value = result;
     return true;

@@ -12,9 +12,8 @@ namespace {
 // binary constant marked in the saved model, and a rules run wrote its
 // statements anew.
 void AddSuffixes(CpliConst& n) {
-    if (!TakesASuffix(n)) return;
-    String written = WrittenConstantText(n);
-    if (written.len() != n.Value.len()) n.Value = written;
+    String held;
+    if (WrittenConstantText(n, held).size() != n.Value.view().size()) n.Value = std::move(held);
 }
 
 }  // namespace

@@ -15,15 +15,19 @@ const CpliArithmetic* ArithmeticType(const CType* type) {
     return NodeIf<CpliArithmetic>(static_cast<const CNode*>(type));
 }
 
+// Binary and imaginary constants are written with a suffix their type gives.
+bool TakesASuffix(const CpliArithmetic* arithmetic) {
+    return arithmetic && (!arithmetic->decimal || !arithmetic->real);
+}
+
 std::u16string_view Trimmed(std::u16string_view text) {
     const std::size_t first = text.find_first_not_of(u' ');
     if (first == std::u16string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(u' ') - first + 1);
 }
 
-// An optional sign, then at least one digit of the base with at most one point.
+// At least one digit of the base, with at most one point.
 bool IsMantissa(std::u16string_view text, bool binary) {
-    if (!text.empty() && IsSign(text.front())) text.remove_prefix(1);
     bool digit = false, point = false;
     for (char16_t c : text) {
         if (c == u'.' && !point) point = true;
@@ -55,10 +59,12 @@ bool ReadArithmeticDigits(std::u16string_view text, const CType* type, Arithmeti
         number.remove_suffix(1);
     }
     const std::size_t e = number.find_first_of(u"Ee");
-    const std::u16string_view mantissa = number.substr(0, e);
+    std::u16string_view mantissa = number.substr(0, e);
+    const bool negative = !mantissa.empty() && mantissa.front() == u'-';
+    if (!mantissa.empty() && IsSign(mantissa.front())) mantissa.remove_prefix(1);
     const std::u16string_view exponent = e == std::u16string_view::npos ? std::u16string_view() : number.substr(e + 1);
     if (!IsMantissa(mantissa, binary) || (e != std::u16string_view::npos && !IsExponent(exponent))) return false;
-    digits = ArithmeticDigits{number, mantissa, exponent, binary};
+    digits = ArithmeticDigits{number, mantissa, exponent, binary, negative};
     return true;
 }
 
@@ -66,15 +72,12 @@ bool ReadArithmeticDigits(const CpliConst& constant, ArithmeticDigits& digits) {
     return ReadArithmeticDigits(constant.Value.view(), constant.ExprType.Get(), digits);
 }
 
-bool TakesASuffix(const CpliConst& constant) {
-    const CpliArithmetic* arithmetic = ArithmeticType(constant.ExprType.Get());
-    return arithmetic && (!arithmetic->decimal || !arithmetic->real);
-}
+bool TakesASuffix(const CpliConst& constant) { return TakesASuffix(ArithmeticType(constant.ExprType.Get())); }
 
 String WrittenConstantText(const CpliConst& constant) {
     const std::u16string_view text = constant.Value.view();
     const CpliArithmetic* arithmetic = ArithmeticType(constant.ExprType.Get());
-    if (!arithmetic || !TakesASuffix(constant)) return String(text);
+    if (!TakesASuffix(arithmetic)) return String(text);
     // The parser keeps neither the B nor an imaginary constant's I.
     const bool imaginary = !arithmetic->real;
     std::u16string_view digits = text;

@@ -14,9 +14,10 @@ class CpliConst;
 
 struct ArithmeticDigits {
     std::u16string_view number;    // the text without blanks around it and without its B
-    std::u16string_view mantissa;  // an optional sign, digits and at most one point
+    std::u16string_view mantissa;  // digits and at most one point, the sign left out
     std::u16string_view exponent;  // a floating constant's exponent (optional sign, decimal digits), else empty
     bool binary = false;           // binary digits, the exponent a power of two
+    bool negative = false;         // the mantissa had a minus sign
 };
 
 // False for a text that is no real arithmetic constant in its base: a

@@ -71,9 +71,8 @@ std::string Narrow(std::u16string_view text) {
 // mantissa times two to its exponent.
 Value BinaryNumber(const ArithmeticDigits& digits, const std::string& written) {
     constexpr int kMostDigits = 60, kMostPlaces = 24;
-    std::u16string_view mantissa = digits.mantissa;
-    const bool negative = mantissa.front() == u'-';
-    if (mantissa.front() == u'-' || mantissa.front() == u'+') mantissa.remove_prefix(1);
+    const std::u16string_view mantissa = digits.mantissa;
+    const bool negative = digits.negative;
     __int128 whole = 0;
     int places = 0;
     bool point = false;
