@@ -18,8 +18,6 @@
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/XMLDocument.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 
 SliceState* SliceState::Current = nullptr;
@@ -47,7 +45,6 @@ namespace {
 constexpr int msgBadDescription = 19202;
 constexpr int msgNoProcedure = 19301;
 constexpr int msgOmittedProcedure = 19304;
-constexpr int msgSeveralEntries = 19305;
 
 // The source path as the project model keys it: one separator, "/".
 String NormalSourcePath(String path) {
@@ -57,37 +54,6 @@ String NormalSourcePath(String path) {
 }
 
 String FirstSourcePath() { return FileTable->IsEmpty() ? String() : (*FileTable)[0].GetName(); }
-
-// Whether some parameter of the procedure's entries passes the test.
-template <class Test>
-bool AnyParameter(CpliProcedure* procedure, Test test) {
-    bool found = false;
-    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
-        auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
-        for (NodeRefPEntry* e = constructor && constructor->GetParameters() ? constructor->GetParameters()->First()
-                                                                             : nullptr;
-             e && !found; e = e->Next())
-            found = test(e->GetItem() ? e->GetItem()->Get() : nullptr);
-    });
-    return found;
-}
-
-// A parameter with a "*" extent (a string length, a bound, a member's): no
-// call site can declare a local copy of it.
-bool HasStarExtentParameter(CpliProcedure* procedure) { return AnyParameter(procedure, HasStarExtent); }
-
-// A parameter named as one of the parameter structures (the slice of a
-// slice): grouping again would declare those names twice in every caller,
-// which holds the copies of the first grouping.
-bool TakesParameterStructures(CpliProcedure* procedure) {
-    const RunSettings& run = *RunCfg;
-    auto upper = [](String name) { return name.Upper(); };
-    const String names[] = {upper(run.InStructure), upper(run.OutStructure), upper(run.InOutStructure)};
-    return AnyParameter(procedure, [&](CNode* node) {
-        auto* parameter = NodeIf<CpliDeclare>(node);
-        return parameter && std::find(std::begin(names), std::end(names), upper(parameter->Repr)) != std::end(names);
-    });
-}
 
 // The "entry" element's key; empty after 19202. The description is read
 // from inside the project only.
@@ -161,15 +127,6 @@ bool DefineSlice(CpliProgram* program) {
     state.SliceIsOutermost = GetParentProcedure(procedure) == nullptr;
     SliceCtx->CrossRefIds = &crossweb::IDs();
     SliceCtx->CollectIdNodes();
-    if (run.Parametherized && SubEntryCount(procedure) > 1) {
-        run.Parametherized = false;
-        ErrorTable->Error(procedure, msgSeveralEntries, state.SlicedEntryName);
-    }
-    // The calls then pass their arguments themselves, by reference, as the
-    // program did: an AUTOMATIC copy with "*" extents is no PL/I, and
-    // structures grouped once are passed as they are.
-    if (run.Parametherized && (HasStarExtentParameter(procedure) || TakesParameterStructures(procedure)))
-        run.Parametherized = false;
     state.ComplementProgram = program;
     state.SliceProgram = SliceContext::NewEmptyProgram(program);
     state.SliceInvalidator = std::make_unique<Invalidator>(state.SliceProgram);
