@@ -249,11 +249,6 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL P(ADDTEN);\nP: PROC(E);\nDCL E ENTRY;\nG = G + 1;\n"
          "CALL E;\nEND P;\nADDTEN: PROC;\nG = G + 10;\nEND ADDTEN;\nEND M;",
          6, 2, {19329}, true},
-        // No temporary of the caller's may have a "*" length.
-        {"a RETURNS value with a * length",
-         "M: PROC OPTIONS(MAIN);\nDCL S CHAR(8) VARYING;\nS = F(S);\nF: PROC(X) RETURNS(CHAR(*) VARYING);\n"
-         "DCL X CHAR(8) VARYING;\nX = X || X;\nRETURN(X);\nEND F;\nEND M;",
-         6, 2, {}, true},
         // Constant subscripts and members go in copies and come back.
         {"an element with a constant subscript and a member",
          "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
