@@ -572,8 +572,9 @@ const CpliVarDeclare* OwnState(CpliProcedure* procedure) {
 
 // The procedures taken along that the complement still calls: referred to
 // from outside the procedures of the slice, or from one that is.
+template <class Resolve>
 std::unordered_set<const CpliProcedure*> KeptOnBothSides(CpliProgram* program, CpliProcedure* procedure,
-                                                         const Dependencies& deps) {
+                                                         const Dependencies& deps, Resolve named) {
     std::unordered_set<const CpliProcedure*> kept;
     std::vector<CpliProcedure*> pending;
     auto collect = [&](CNode* root, bool skipSlice) {
@@ -584,10 +585,10 @@ std::unordered_set<const CpliProcedure*> KeptOnBothSides(CpliProgram* program, C
             auto* inner = NodeIf<CpliProcedure>(node);
             if (skipSlice && inner && deps.procedures.Contains(inner)) continue;
             if (auto* var = NodeIf<CpliVar>(node)) {
-                CpliProcedure* named = ImplementingProcedure(var->GetDeclare());
-                if (named && deps.procedures.Contains(named) && !Encloses(procedure, named) &&
-                    kept.insert(named).second)
-                    pending.push_back(named);
+                CpliProcedure* callee = named(var);
+                if (callee && deps.procedures.Contains(callee) && !Encloses(procedure, callee) &&
+                    kept.insert(callee).second)
+                    pending.push_back(callee);
             }
             for (NodeRef* son = node->FirstSon(); son; son = son->Next())
                 if (son->Get()) nodes.push_back(son->Get());
@@ -602,13 +603,53 @@ std::unordered_set<const CpliProcedure*> KeptOnBothSides(CpliProgram* program, C
     return kept;
 }
 
+// The outermost procedures of the program by their names, upper-cased.
+std::unordered_map<String, CpliProcedure*> OutermostProcedures(CpliProgram* program) {
+    std::unordered_map<String, CpliProcedure*> outermost;
+    NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
+    for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next())
+        if (auto* other = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr))
+            outermost.emplace(SliceContext::GetProcedureName(other).Upper(), other);
+    return outermost;
+}
+
+// The outermost procedure that a reference names, by its entry or by an
+// external declaration of its name; null for any other reference.
+CpliProcedure* OutermostNamed(CpliVar* var, const std::unordered_map<String, CpliProcedure*>& outermost) {
+    CpliDeclare* declaration = var->GetDeclare();
+    if (!EntryDeclaration(declaration)) return nullptr;
+    if (CpliProcedure* implementing = ImplementingProcedure(declaration))
+        return GetParentProcedure(implementing) ? nullptr : implementing;
+    const auto found = outermost.find(String(declaration->Repr).Upper());
+    return found == outermost.end() ? nullptr : found->second;
+}
+
 // 5. A procedure both programs keep (taken into the slice, still called by
 // the complement) with STATIC or CONTROLLED state: each program would have
-// its own, and the calls on each side would see half of them.
+// its own, and the calls on each side would see half of them. For an
+// outermost procedure, what the slice takes along are the other outermost
+// procedures of its source that it reaches through calls.
 const CNode* SharedProcedureWithState(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps,
                                       String& name) {
-    const auto kept = KeptOnBothSides(program, procedure, deps);
-    for (CpliProcedure* dependent : deps.procedures.items)
+    Dependencies taken;
+    std::unordered_set<const CpliProcedure*> kept;
+    if (GetParentProcedure(procedure)) {
+        kept = KeptOnBothSides(program, procedure, deps,
+                               [](CpliVar* var) { return ImplementingProcedure(var->GetDeclare()); });
+    } else {
+        const auto outermost = OutermostProcedures(program);
+        auto named = [&](CpliVar* var) { return OutermostNamed(var, outermost); };
+        taken.procedures.Add(procedure);
+        for (size_t next = 0; next < taken.procedures.items.size(); ++next)
+            AnyNodeBelow(taken.procedures.items[next], [&](CNode* node) {
+                if (auto* var = NodeIf<CpliVar>(node))
+                    if (CpliProcedure* reached = named(var)) taken.procedures.Add(reached);
+                return false;
+            });
+        kept = KeptOnBothSides(program, procedure, taken, named);
+    }
+    const Dependencies& along = GetParentProcedure(procedure) ? deps : taken;
+    for (CpliProcedure* dependent : along.procedures.items)
         if (kept.count(dependent))
             if (const CpliVarDeclare* state = OwnState(dependent)) {
                 name = SliceContext::GetProcedureName(dependent);

@@ -93,7 +93,36 @@ void RegisterProjectProgram(CpliProcedure* target) {
         for (const String& called : CalledPrograms(name)) model.AddCallClosure(called);
 }
 
-bool DefineSlice(CpliProgram* program) {
+// The procedures around `target`, outermost first, found through the tree;
+// false when the target is not below `node`.
+bool ProceduresAround(CNode* node, const CNode* target, std::vector<CpliProcedure*>& around) {
+    if (!node) return false;
+    if (node == target) return true;
+    auto* procedure = NodeIf<CpliProcedure>(node);
+    if (procedure) around.push_back(procedure);
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (ProceduresAround(son->Get(), target, around)) return true;
+    if (procedure) around.pop_back();
+    return false;
+}
+
+// The procedures that hold the node at the slice position, outermost first.
+// A position in the main source is followed by its row and column; a node
+// of an include member lies at the member's own rows, which no procedure of
+// the main source spans, so the tree gives the procedures around it.
+std::vector<CpliProcedure*> ProceduresAtPosition(CpliProgram* program, const CNode* node) {
+    std::vector<CpliProcedure*> around;
+    if (node->NodeStart().File() != 0) {
+        ProceduresAround(program, node, around);
+        return around;
+    }
+    std::unique_ptr<CSequence> path(SliceCtx->FindRangePath(RunCfg->RangeStart));
+    for (NodeRef* slot = path->First(); slot; slot = slot->Next())
+        if (auto* candidate = NodeIf<CpliProcedure>(slot->Get())) around.push_back(candidate);
+    return around;
+}
+
+bool DefineSlice(CpliProgram* program, const CNode* node) {
     SliceState& state = *SliceState::Current;
     RunSettings& run = *RunCfg;
     RunSettings::ParseRangeKey(run.RangeStartPoint, run.RangeStart, run.RangeEnd);
@@ -101,14 +130,10 @@ bool DefineSlice(CpliProgram* program) {
         at->SetLine(at->Line() - 1);
         at->SetColumn(at->Column() - 1);
     }
-    std::unique_ptr<CSequence> path(SliceCtx->FindRangePath(run.RangeStart));
-    CpliProcedure* procedure = nullptr;
-    for (NodeRef* slot = path->First(); slot; slot = slot->Next()) {
-        auto* candidate = NodeIf<CpliProcedure>(slot->Get());
-        if (!candidate) continue;
-        procedure = candidate;
-        if (SliceCtx->MainEntryName.isEmpty()) SliceCtx->MainEntryName = SliceContext::GetProcedureName(candidate);
-    }
+    const std::vector<CpliProcedure*> around = ProceduresAtPosition(program, node);
+    CpliProcedure* procedure = around.empty() ? nullptr : around.back();
+    if (procedure && SliceCtx->MainEntryName.isEmpty())
+        SliceCtx->MainEntryName = SliceContext::GetProcedureName(around.front());
     if (!procedure) {
         ErrorTable->Error(run.RangeStart, msgNoProcedure);
         return false;
@@ -188,7 +213,8 @@ int SliceByStructure(CpliProgram* program, const String& description) {
     // The range ends where the node does (1-based like the key); file 0 is
     // the main source.
     RunCfg->RangeStartPoint = key + u"%" + String(std::to_string(end.Line() + 1)) + u"%" +
-                              String(std::to_string(end.Column() + 1)) + u"%0";
+                              String(std::to_string(end.Column() + 1)) + u"%" +
+                              String(std::to_string(node->NodeStart().File()));
     // The macro-keeping writer copies the source text of the statements this
     // run rewrites (DO groups, qualified references, new declarations), so
     // a structure slice is written by the include-keeping writer.
@@ -198,7 +224,7 @@ int SliceByStructure(CpliProgram* program, const String& description) {
     struct Clear {
         ~Clear() { SliceState::Current = nullptr; }
     } clear;
-    if (!DefineSlice(program)) return 0;
+    if (!DefineSlice(program, node)) return 0;
     DropOmittedProcedures(program);
     if (!GlobalizeProcedure(program, NodeAs<CpliProcedure>(RunCfg->SliceProcedure))) return 0;
     return WriteSliceResults();

@@ -38,13 +38,13 @@ protected:
         return Read("plain.pli");
     }
     // Runs "Struct" on the saved model of `source` with a description at
-    // (row, col) of T.pli; the messages' numbers.
-    std::vector<int> Slice(const std::string& source, int row, int col) {
+    // (row, col) of `file` (T.pli or an include member); the messages' numbers.
+    std::vector<int> Slice(const std::string& source, int row, int col, const std::string& file = "T.pli") {
         CpliProgram* parsed = Analyse(source);
         sourceMessages_.clear();
         for (const ReportedMessage& m : ErrorTable->Messages()) sourceMessages_.push_back(m.number);
         EXPECT_TRUE(SaveTree(parsed, String("Models/T.tree"), String("DefaultTree")));
-        std::ofstream(project_ / "slice.xml") << "<slice><definition><entry file=\"T.pli\" row=\"" << row
+        std::ofstream(project_ / "slice.xml") << "<slice><definition><entry file=\"" << file << "\" row=\"" << row
                                               << "\" col=\"" << col << "\"/></definition></slice>";
         PLIRulesCfg->SetSliceType(String("Struct"));
         PLIRulesCfg->SetTreeFileName(String("Models/T.tree"));
@@ -239,6 +239,11 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL T FIXED BIN(31);\nCALL P;\nCALL TICK;\nP: PROC;\nT = T + 1;\nCALL TICK;\nEND P;\n"
          "TICK: PROC;\nDCL C FIXED BIN(31) STATIC INIT(0);\nC = C + 1;\nT = T + C;\nEND TICK;\nEND M;",
          6, 2, {19326}, false},
+        {"a STATIC counter of an outermost procedure both programs keep",
+         "M: PROC OPTIONS(MAIN);\nDCL (Q, TICK) ENTRY;\nCALL Q;\nCALL TICK;\nEND M;\nQ: PROC;\nDCL TICK ENTRY;\n"
+         "DCL N FIXED BIN(31);\nN = 1;\nCALL TICK;\nEND Q;\nTICK: PROC;\nDCL C FIXED BIN(31) STATIC INIT(0);\n"
+         "C = C + 1;\nPUT SKIP LIST(C);\nEND TICK;",
+         9, 2, {19326}, false},
         // B is K: a write through it would miss the copy of K.
         {"a pointer to a copied global",
          "M: PROC OPTIONS(MAIN);\nDCL K FIXED BIN(31);\nDCL Q POINTER;\nDCL B FIXED BIN(31) BASED(Q);\nQ = ADDR(K);\n"
@@ -345,6 +350,26 @@ namespace {
 // A position in the second outermost procedure: it becomes the slice
 // program, the first stays in the complement with an external declaration
 // of the suffixed entry.
+// A position in an include member is the member's own row and column: the
+// procedure around the member's statement is sliced, not the one that the
+// same row and column of the main source fall into.
+TEST_F(StructureSliceTest, APositionInAnIncludeMemberIsFoundThere) {
+    std::filesystem::create_directories(project_ / "inc");
+    std::ofstream(project_ / "inc" / "REC.pli")  << " N = N + 1;\n N = N * 2;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    EXPECT_EQ(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n%INCLUDE REC;\nEND P;\nEND M;", 2,
+                    2, "REC.pli"),
+              std::vector<int>{});
+    const std::string slice = Squeezed(Read("out/T_S.pli"));
+    EXPECT_NE(slice.find("Sliced entry: P, line:4,col:2"), std::string::npos) << slice;
+    EXPECT_NE(slice.find("P_S: PROC"), std::string::npos) << slice;
+    std::filesystem::remove_all(project_ / "out");
+    EXPECT_EQ(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n%INCLUDE REC;\nEND P;\nEND M;", 3,
+                    2, "REC.pli"),
+              std::vector<int>{19202});
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
+}
+
 // An outermost procedure whose callers the run cannot rewrite keeps its
 // parameters: a main procedure's PARM comes from outside the program, and
 // a procedure nothing in the program or the workspace calls is called from
