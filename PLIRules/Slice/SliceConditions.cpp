@@ -185,6 +185,21 @@ const std::vector<CpliCall*>& CallsOf(const CallsByProcedure& calls, const CpliP
     return found == calls.end() ? none : found->second;
 }
 
+// The arguments the calls pass for the parameter (a parameter of one of
+// the program's procedures); none for anything else.
+std::vector<CNode*> ArgumentsPassedTo(const CpliDeclare* parameter, const CallsByProcedure& calls) {
+    std::vector<CNode*> arguments;
+    CpliProcedure* owner = nullptr;
+    int index = 0;
+    if (!parameter->parameter || !ParameterPosition(parameter, owner, index)) return arguments;
+    for (CpliCall* call : CallsOf(calls, owner)) {
+        NodeRef* at = call->GetArguments()->First();
+        for (int i = 0; at && i < index; ++i) at = at->Next();
+        if (at && at->Get()) arguments.push_back(at->Get());
+    }
+    return arguments;
+}
+
 // Whether the argument may name storage of `reached`: its own storage, or
 // for a parameter of the procedure it stands in, what a call of that
 // procedure passes there (each parameter followed once).
@@ -194,15 +209,9 @@ bool MayName(CNode* argument, const CallsByProcedure& calls, const DeclarationSe
     CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
     if (!storage) return false;
     if (reached.count(storage)) return true;
-    CpliProcedure* owner = nullptr;
-    int index = 0;
-    if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index))
-        return false;
-    for (CpliCall* call : CallsOf(calls, owner)) {
-        NodeRef* at = call->GetArguments()->First();
-        for (int i = 0; at && i < index; ++i) at = at->Next();
-        if (at && MayName(at->Get(), calls, reached, followed)) return true;
-    }
+    if (!followed.insert(storage).second) return false;
+    for (CNode* passedThere : ArgumentsPassedTo(storage, calls))
+        if (MayName(passedThere, calls, reached, followed)) return true;
     return false;
 }
 
@@ -505,14 +514,8 @@ const CNode* OnUnitEnteredFromTheSlice(CpliProgram* program, const Dependencies&
 void StoragesNamed(CNode* argument, const CallsByProcedure& calls, DeclarationSet& found, DeclarationSet& followed) {
     CpliDeclare* storage = StoragePassed(argument);
     if (!storage || !found.insert(storage).second) return;
-    CpliProcedure* owner = nullptr;
-    int index = 0;
-    if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index)) return;
-    for (CpliCall* call : CallsOf(calls, owner)) {
-        NodeRef* at = call->GetArguments()->First();
-        for (int i = 0; at && i < index; ++i) at = at->Next();
-        if (at) StoragesNamed(at->Get(), calls, found, followed);
-    }
+    if (!followed.insert(storage).second) return;
+    for (CNode* passedThere : ArgumentsPassedTo(storage, calls)) StoragesNamed(passedThere, calls, found, followed);
 }
 
 // Storage only the run knows: BASED data on a locator other than ADDR of a
@@ -769,10 +772,8 @@ bool EntryValueFromOutside(CpliDeclare* declaration, CpliProcedure* procedure, c
         return !std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
                             [&](CpliProcedure* dependent) { return DeclaredInside(dependent, declaration); });
     if (owner == procedure || !deps.procedures.Contains(owner)) return true;
-    for (CpliCall* call : CallsOf(calls, owner)) {
-        NodeRef* at = call->GetArguments()->First();
-        for (int i = 0; at && i < index; ++i) at = at->Next();
-        CpliDeclare* passed = at ? BaseDeclaration(at->Get()) : nullptr;
+    for (CNode* passedThere : ArgumentsPassedTo(declaration, calls)) {
+        CpliDeclare* passed = BaseDeclaration(passedThere);
         if (passed && !EntryDeclaration(passed) && EntryValueFromOutside(TopLevel(passed), procedure, deps, calls, followed))
             return true;
     }
