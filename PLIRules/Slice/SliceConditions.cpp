@@ -8,7 +8,6 @@
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/RepositoryLookups.h"
 #include "PLIRules/Util/SliceContext.h"
-#include "PLIRules/Util/SliceProjectModel.h"
 #include "PliFlow/PliFlow.h"
 #include "RAROrer/Find.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -379,16 +378,18 @@ const CNode* UnsoundStatementInFront(CpliProgram* program, CpliProcedure* proced
 // ---------------------------------------------------------------------------
 // More checks, one per condition or part of one.
 
-// Whether a block nested in (or equal to) `outer` declares the outermost
-// declaration itself.
-bool DeclaredInside(CpliProcedure* outer, CpliDeclare* declaration) {
-    return AnyNodeBelow(outer, [&](CNode* node) {
+// The outermost declarations of `outer` and of the blocks nested in it.
+DeclarationSet DeclarationsInside(CpliProcedure* outer) {
+    DeclarationSet inside;
+    AnyNodeBelow(outer, [&](CNode* node) {
         auto* block = NodeIf<CpliBlock>(node);
         NodeRefPList* declarations = block ? block->GetSubDeclarations() : nullptr;
         for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next())
-            if (e->GetItem() && e->GetItem()->Get() == declaration) return true;
+            if (auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr))
+                inside.insert(declaration);
         return false;
     });
+    return inside;
 }
 
 // The globals every call of the procedure passes (copied or by reference).
@@ -429,11 +430,12 @@ const CNode* CallWhereAGlobalIsShadowed(CNode* node, CpliProcedure* procedure, c
 const CNode* TakenReferenceRebound(CpliProcedure* procedure, const Dependencies& deps, String& name) {
     for (CpliProcedure* dependent : deps.procedures.items) {
         if (Encloses(procedure, dependent)) continue;
+        const DeclarationSet inside = DeclarationsInside(dependent);
         const CNode* found = nullptr;
         AnyNodeBelow(dependent, [&](CNode* node) {
             auto* var = NodeIf<CpliVar>(node);
             CpliDeclare* target = var ? TopLevel(var->GetDeclare()) : nullptr;
-            if (!target || target->Repr.isEmpty() || DeclaredInside(dependent, target)) return false;
+            if (!target || target->Repr.isEmpty() || inside.count(target)) return false;
             const String text(target->Repr);
             CpliDeclare* local = FindDeclareInBlock(procedure, HashedName(text.view()));
             if (!local || local == target) return false;
@@ -755,9 +757,9 @@ bool InterfaceIsFixed(CpliProgram* program, CpliProcedure* procedure) {
         return false;
     if (procedure->Main) return true;
     if (CalledInTheProgram(program, procedure)) return false;
-    SliceProjectModel callers;
-    callers.CollectCallers(SliceContext::GetProcedureName(procedure));
-    return callers.CallersByEntry.empty();
+    NameSet sources, entries;
+    const auto callers = CallersOfEntries(SliceContext::GetProcedureName(procedure), sources, entries);
+    return std::all_of(callers.begin(), callers.end(), [](const auto& entry) { return entry.second.empty(); });
 }
 
 // Whether the entry value named can come from outside the procedures of the
@@ -770,7 +772,7 @@ bool EntryValueFromOutside(CpliDeclare* declaration, CpliProcedure* procedure, c
     int index = 0;
     if (!declaration->parameter || !ParameterPosition(declaration, owner, index))
         return !std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
-                            [&](CpliProcedure* dependent) { return DeclaredInside(dependent, declaration); });
+                            [&](CpliProcedure* dependent) { return DeclarationsInside(dependent).count(declaration); });
     if (owner == procedure || !deps.procedures.Contains(owner)) return true;
     for (CNode* passedThere : ArgumentsPassedTo(declaration, calls)) {
         CpliDeclare* passed = BaseDeclaration(passedThere);
