@@ -2,6 +2,7 @@
 // as parameters passed at every call site, the move into the slice program
 // and the entry declarations both sides need.
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/SliceDependencies.h"
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/RepositoryLookups.h"
@@ -19,33 +20,96 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-constexpr int msgDependsOnIntermediate = 19302;
-constexpr int msgLabelOutside = 19313;
-constexpr int msgCallNotInFront = 19314;
-constexpr int msgEntryValue = 19315;
-constexpr int msgSignalSeenOutside = 19316;
-constexpr int msgArgumentIsGlobal = 19317;
-constexpr int msgArgumentMayMove = 19318;
-constexpr int msgGlobalNameTaken = 19319;
-constexpr int msgGlobalNamedLikeAMember = 19320;
-constexpr int msgCallsItsContainer = 19321;
-
-// What the slice procedure needs, each in the order first met.
-struct Dependencies {
-    NodeOrder<CpliProcedure> procedures;  // the slice procedure and the internal ones it reaches
-    NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
-    NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
-    NodeOrder<CpliDeclare> overlaid;      // what a DEFINED global lies over or a BASED locator addresses
-    NodeOrder<CpliDeclare> builtins;      // BUILTIN and GENERIC declarations of the blocks around them that they use
-    NameSet entriesNamed;                 // names of the entries their references resolve to
-};
+namespace slicing {
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
     while (declaration && declaration->GetParent()) declaration = declaration->GetParent();
     return declaration;
 }
+
+CpliDefined* DefinedOf(CpliDeclare* declaration) {
+    auto* var = NodeIf<CpliVarDeclare>(declaration);
+    return var ? var->GetDefined() : nullptr;
+}
+
+CpliDeclare* BaseDeclaration(CNode* base) {
+    for (int depth = 0; base && depth < 64; ++depth) {
+        if (auto* var = NodeIf<CpliVar>(base)) return var->GetDeclare();
+        if (auto* slice = NodeIf<CpliSlice>(base)) base = slice->GetValue();
+        else if (auto* call = NodeIf<CpliCallOrSlice>(base)) base = call->GetValue();
+        else if (auto* member = NodeIf<CpliOf>(base)) base = member->GetField();
+        else return nullptr;
+    }
+    return nullptr;
+}
+
+CpliDeclare* DeclarationSeen(const String& text, const std::vector<CpliBlock*>& blocks, CpliBlock*& declaring) {
+    const HashedName name(text.view());
+    CpliDeclare* declaration = nullptr;
+    for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
+        if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
+    for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
+        if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
+    return declaration;
+}
+
+static void CollectAccess(CNode* node, const CpliDeclare* global, Access& access) {
+    if (!node) return;
+    if (auto* var = NodeIf<CpliVar>(node); var && TopLevel(var->GetDeclare()) == global) {
+        access.read |= isReading(var);
+        access.written |= isWriting(var);
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectAccess(son->Get(), global, access);
+}
+
+Access AccessIn(const Dependencies& deps, const CpliDeclare* global) {
+    Access access;
+    for (CpliProcedure* procedure : deps.procedures.items) CollectAccess(procedure, global, access);
+    return access;
+}
+
+// A condition name is EXTERNAL unless declared otherwise, and no data: it
+// is shared by name like EXTERNAL data, never a member of a structure.
+static bool IsConditionName(const CpliDeclare* declaration) {
+    NodeRef* type = declaration->Type.GetRef();
+    return type && NodeIf<CpliConditionType>(type->Get());
+}
+
+
+// BASED data is a template on its locator (which is passed), DEFINED data
+// lies over its base as it did (the base is passed); EXTERNAL data and files
+// are shared by name, as SYSPRINT is. A "*" extent, CONTROLLED data and a
+// parameter of the enclosing procedure cannot be declared as a caller's
+// AUTOMATIC copy: they go across by reference. So does the base of DEFINED
+// data: separate copies of an overlay and its base would part what a write
+// through one does to the other, and copying both back would undo it.
+Passing PassingOf(CpliDeclare* global, const Dependencies& deps) {
+    auto* var = NodeIf<CpliVarDeclare>(global);
+    if ((var && var->storage == CpliVarDeclare::sBASED) || global->external || DefinedOf(global) ||
+        IsConditionName(global))
+        return Passing::Declared;
+    if (NodeIf<CpliFileDeclare>(global) || HasStarExtent(global) || deps.overlaid.Contains(global))
+        return Passing::ByReference;
+    if (var && (var->storage == CpliVarDeclare::sCONTROLLED || var->storage == CpliVarDeclare::sPARAMETER))
+        return Passing::ByReference;
+    return global->parameter ? Passing::ByReference : Passing::Copied;
+}
+
+// Whether the entry keeps its parameter list: every global it uses is
+// declared in the slice as it was (EXTERNAL data and files such as SYSPRINT,
+// BASED and DEFINED data), none becomes a parameter.
+bool PassesNoGlobal(const Dependencies& deps) {
+    return std::all_of(deps.promoted.items.begin(), deps.promoted.items.end(),
+                       [&](CpliDeclare* global) { return PassingOf(global, deps) == Passing::Declared; });
+}
+
+}  // namespace slicing
+
+namespace {
+
+using namespace slicing;
+
+
 
 void CollectReferredDeclarations(CpliDeclare* declaration, NodeOrder<CpliDeclare>& found);
 
@@ -68,23 +132,6 @@ void CollectReferredDeclarations(CpliDeclare* declaration, NodeOrder<CpliDeclare
     for (NodeRef* son = declaration->FirstSon(); son; son = son->Next()) CollectReferredIn(son->Get(), initial, found);
 }
 
-CpliDefined* DefinedOf(CpliDeclare* declaration) {
-    auto* var = NodeIf<CpliVarDeclare>(declaration);
-    return var ? var->GetDefined() : nullptr;
-}
-
-// The declaration a DEFINED base names: the member of a qualified name, the
-// array of a subscripted one (not what its subscripts name).
-CpliDeclare* BaseDeclaration(CNode* base) {
-    for (int depth = 0; base && depth < 64; ++depth) {
-        if (auto* var = NodeIf<CpliVar>(base)) return var->GetDeclare();
-        if (auto* slice = NodeIf<CpliSlice>(base)) base = slice->GetValue();
-        else if (auto* call = NodeIf<CpliCallOrSlice>(base)) base = call->GetValue();
-        else if (auto* member = NodeIf<CpliOf>(base)) base = member->GetField();
-        else return nullptr;
-    }
-    return nullptr;
-}
 
 // Internal procedures outside `procedure` that it names as entry values
 // (CALL RUN(ACT)): the slice must define them as it defines its callees.
@@ -157,18 +204,6 @@ bool IsGenericDeclaration(CpliDeclare* declaration) {
     return control && NodeIf<CpliGenericConstructor>(control->GetTypeConstructor());
 }
 
-// The declaration of `text` seen from the innermost of `blocks` (the blocks
-// around a reference inside the procedure walked, innermost last), and the
-// block that holds it.
-CpliDeclare* DeclarationSeen(const String& text, const std::vector<CpliBlock*>& blocks, CpliBlock*& declaring) {
-    const HashedName name(text.view());
-    CpliDeclare* declaration = nullptr;
-    for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
-        if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
-    for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
-        if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
-    return declaration;
-}
 
 // The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`, also of names
 // the builtin table does not know) and GENERIC declarations of blocks
@@ -229,6 +264,28 @@ void CollectBuiltins(Dependencies& deps) {
         CollectBuiltinsUsed(procedure, blocks, deps);
     }
     CollectGenericsUsed(deps);
+}
+
+// A GENERIC declaration the slice copies names each of its alternatives:
+// the internal procedures among them go into the slice with the procedures
+// that use the name, whichever alternative their references choose (a copy
+// naming an alternative the slice does not define named it undeclared).
+// Whether one was added.
+bool TakeGenericAlternatives(Dependencies& deps) {
+    const size_t before = deps.procedures.items.size();
+    const std::vector<CpliDeclare*> declarations = deps.builtins.items;
+    for (CpliDeclare* generic : declarations) {
+        if (!IsGenericDeclaration(generic)) continue;
+        AnyNodeBelow(generic, [&](CNode* node) {
+            auto* alternative = NodeIf<CpliDeclare>(node);
+            if (!alternative || alternative == generic) return false;
+            for (CpliProcedure* candidate : GetProcedures())
+                if (GetParentProcedure(candidate) && SliceContext::GetProcedureName(candidate) == alternative->Repr)
+                    CollectProcedureDependencies(candidate, deps);
+            return false;
+        });
+    }
+    return deps.procedures.items.size() > before;
 }
 
 // Storage whose address a BASED global's locator takes (BASED(ADDR(Y))):
@@ -320,27 +377,6 @@ void MakeParameterDeclaration(CpliDeclare* declaration) {
     }
 }
 
-// How the dependent procedures use a global: the marks of their references
-// to it or to any of its members.
-struct Access {
-    bool read = false;
-    bool written = false;
-};
-
-void CollectAccess(CNode* node, const CpliDeclare* global, Access& access) {
-    if (!node) return;
-    if (auto* var = NodeIf<CpliVar>(node); var && TopLevel(var->GetDeclare()) == global) {
-        access.read |= isReading(var);
-        access.written |= isWriting(var);
-    }
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectAccess(son->Get(), global, access);
-}
-
-Access AccessIn(const Dependencies& deps, const CpliDeclare* global) {
-    Access access;
-    for (CpliProcedure* procedure : deps.procedures.items) CollectAccess(procedure, global, access);
-    return access;
-}
 
 void MarkAccess(const CNode* node, const Access& access) {
     if (access.read && access.written)
@@ -351,79 +387,7 @@ void MarkAccess(const CNode* node, const Access& access) {
         setWriting(node);
 }
 
-// A condition name is EXTERNAL unless declared otherwise, and no data: it
-// is shared by name like EXTERNAL data, never a member of a structure.
-bool IsConditionName(const CpliDeclare* declaration) {
-    NodeRef* type = declaration->Type.GetRef();
-    return type && NodeIf<CpliConditionType>(type->Get());
-}
 
-// How a global the slice procedure uses reaches it there.
-enum class Passing {
-    Copied,       // a parameter: a member of a parameter structure when grouped
-    ByReference,  // a parameter of its own that each call passes as it is
-    Declared,     // declared in the slice as it was, no parameter
-};
-
-// BASED data is a template on its locator (which is passed), DEFINED data
-// lies over its base as it did (the base is passed); EXTERNAL data and files
-// are shared by name, as SYSPRINT is. A "*" extent, CONTROLLED data and a
-// parameter of the enclosing procedure cannot be declared as a caller's
-// AUTOMATIC copy: they go across by reference. So does the base of DEFINED
-// data: separate copies of an overlay and its base would part what a write
-// through one does to the other, and copying both back would undo it.
-Passing PassingOf(CpliDeclare* global, const Dependencies& deps) {
-    auto* var = NodeIf<CpliVarDeclare>(global);
-    if ((var && var->storage == CpliVarDeclare::sBASED) || global->external || DefinedOf(global) ||
-        IsConditionName(global))
-        return Passing::Declared;
-    if (NodeIf<CpliFileDeclare>(global) || HasStarExtent(global) || deps.overlaid.Contains(global))
-        return Passing::ByReference;
-    if (var && (var->storage == CpliVarDeclare::sCONTROLLED || var->storage == CpliVarDeclare::sPARAMETER))
-        return Passing::ByReference;
-    return global->parameter ? Passing::ByReference : Passing::Copied;
-}
-
-// Whether the entry keeps its parameter list: every global it uses is
-// declared in the slice as it was (EXTERNAL data and files such as SYSPRINT,
-// BASED and DEFINED data), none becomes a parameter.
-bool PassesNoGlobal(const Dependencies& deps) {
-    return std::all_of(deps.promoted.items.begin(), deps.promoted.items.end(),
-                       [&](CpliDeclare* global) { return PassingOf(global, deps) == Passing::Declared; });
-}
-
-// A global that the slice declares in the procedure itself (a parameter of
-// its own, or data declared as it was) under a name the procedure declares
-// too: both in one block would be one name twice, and a reference by name
-// (a BASED template's locator) would take the procedure's own. The first
-// such global; null when there is none.
-CpliDeclare* GlobalNamedLikeALocal(CpliProcedure* procedure, const Dependencies& deps) {
-    for (CpliDeclare* global : deps.promoted.items) {
-        if (RunCfg->Parametherized && PassingOf(global, deps) == Passing::Copied) continue;
-        const String text(global->Repr);
-        CpliDeclare* local = FindDeclareInBlock(procedure, HashedName(text.view()));
-        if (local && local != global) return global;
-    }
-    return nullptr;
-}
-
-// A global that would go into a parameter structure under the name of a
-// member of other data the slice declares (SEG_PTR beside SEQ_CB.SEG_PTR):
-// a procedure taken along refers to it by name, and as a member of a
-// parameter structure the name would be ambiguous, where a global of its
-// own is not. The first such global; null when there is none.
-CpliDeclare* CopiedGlobalNamedLikeAMember(const Dependencies& deps) {
-    NameSet members;
-    for (CpliDeclare* global : deps.promoted.items)
-        AnyNodeBelow(global, [&](CNode* node) {
-            if (auto* member = NodeIf<CpliDeclare>(node); member && member != global)
-                members.insert(String(member->Repr));
-            return false;
-        });
-    for (CpliDeclare* global : deps.promoted.items)
-        if (PassingOf(global, deps) == Passing::Copied && members.count(String(global->Repr))) return global;
-    return nullptr;
-}
 
 // Declares the global in the procedure; true when it became a parameter of
 // the procedure's entries (appended to their lists), which every call then
@@ -549,365 +513,6 @@ void MoveProcedureInto(CpliBlock* target, CpliProcedure* procedure) {
     procedure->SetParent(new NodeRef(target));
 }
 
-// Label and format constants the procedures taken into the slice define,
-// and the first reference of theirs to one defined elsewhere (a GO TO out
-// of the procedure to a label of its container, say): the slice is a
-// program of its own, where no such label exists.
-struct LabelUse {
-    std::unordered_set<const CpliDeclare*> defined;
-    CpliControlDeclare* outside = nullptr;
-};
-
-void CollectDefinedLabels(CNode* node, LabelUse& use) {
-    if (!node) return;
-    if (auto* statement = NodeIf<CpliStatement>(node))
-        for (CSeqIterator it(statement->GetLabelMarks()); it; ++it)
-            if (auto* label = NodeIf<CpliLabel>(*it); label && label->GetDeclare()) use.defined.insert(label->GetDeclare());
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectDefinedLabels(son->Get(), use);
-}
-
-void FindOutsideLabel(CNode* node, LabelUse& use) {
-    if (!node || use.outside) return;
-    CpliDeclare* named = nullptr;
-    if (auto* constant = NodeIf<CpliControlConst>(node)) named = constant->GetValue();
-    else if (auto* var = NodeIf<CpliVar>(node)) named = var->GetDeclare();
-    // A label constant is implemented by the statement it labels.
-    auto* label = NodeIf<CpliControlDeclare>(named);
-    CNode* labelled = label ? label->GetImplementation() : nullptr;
-    if (labelled && !NodeIf<CpliEntry>(labelled) && !use.defined.count(label)) {
-        use.outside = label;
-        return;
-    }
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) FindOutsideLabel(son->Get(), use);
-}
-
-CpliControlDeclare* LabelOutside(const Dependencies& deps) {
-    LabelUse use;
-    for (CpliProcedure* procedure : deps.procedures.items) CollectDefinedLabels(procedure, use);
-    for (CpliProcedure* procedure : deps.procedures.items) FindOutsideLabel(procedure, use);
-    return use.outside;
-}
-
-// An entry of the outermost procedure around the slice that the procedures
-// taken into it call (a secondary ENTRY of the container): the slice is a
-// program of its own, and the complement, which holds that entry, renames
-// what it defines. Null when they call none.
-CpliControlDeclare* ContainerEntryCalled(CpliProcedure* procedure, const Dependencies& deps) {
-    for (CpliProcedure* dependent : deps.procedures.items)
-        for (CpliDeclare* called : CalledEntries(dependent)) {
-            CpliControlDeclare* entry = EntryDeclaration(called);
-            CpliProcedure* callee = ImplementingProcedure(entry);
-            if (callee && !GetParentProcedure(callee) && Encloses(callee, procedure)) return entry;
-        }
-    return nullptr;
-}
-
-// The enclosing procedure of `procedure` that it depends on, when that one is
-// not the outermost.
-CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependencies& deps) {
-    for (CpliProcedure* enclosing = GetParentProcedure(procedure); enclosing;
-         enclosing = GetParentProcedure(enclosing)) {
-        if (!GetParentProcedure(enclosing)) return nullptr;
-        if (deps.procedures.Contains(enclosing)) return enclosing;
-    }
-    return nullptr;
-}
-
-// A reference to the procedure's entry that is not the entry a call calls:
-// an entry value (CALL RUN(ACT)), through which calls pass what they pass.
-const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
-    if (!node) return nullptr;
-    auto* call = NodeIf<CpliCall>(node);
-    if (auto* var = NodeIf<CpliVar>(node); var && ImplementingProcedure(var->GetDeclare()) == procedure) return var;
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-        if (!(call && son->Get() == call->GetValue()))
-            if (const CNode* found = EntryValueOf(son->Get(), procedure)) return found;
-    return nullptr;
-}
-
-// A procedure whose entry goes around as a value cannot take new parameters
-// (its globals, or the three structures): the calls through the value still
-// pass what they passed.
-bool KeepsItsParameters(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
-    if (PassesNoGlobal(deps) && !RunCfg->Parametherized) return true;
-    const CNode* value = EntryValueOf(program->GetProgramBlock(), procedure);
-    if (value) ErrorTable->Error(value, msgEntryValue, SliceContext::GetProcedureName(procedure));
-    return !value;
-}
-
-CNode* FirstBelow(CNode* root, bool (*holds)(CNode*)) {
-    CNode* found = nullptr;
-    AnyNodeBelow(root, [&](CNode* node) { return holds(node) && (found = node); });
-    return found;
-}
-
-// Whether an ON-unit outside the procedures taken into the slice refers to
-// a global that they use and that the slice copies.
-bool OnUnitUsesGlobal(CNode* node, const Dependencies& deps, bool inUnit) {
-    if (!node) return false;
-    if (auto* procedure = NodeIf<CpliProcedure>(node); procedure && deps.procedures.Contains(procedure)) return false;
-    inUnit = inUnit || NodeIf<CpliOn>(node);
-    if (auto* var = NodeIf<CpliVar>(node); inUnit && var) {
-        CpliDeclare* global = TopLevel(var->GetDeclare());
-        if (global && deps.promoted.Contains(global) && PassingOf(global, deps) == Passing::Copied) return true;
-    }
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-        if (OnUnitUsesGlobal(son->Get(), deps, inUnit)) return true;
-    return false;
-}
-
-// A SIGNAL in the procedures taken into the slice runs an ON-unit of the
-// complement while the slice works on copies of the globals: what the unit
-// does to a global the copy-back undoes, what the slice did it does not see.
-bool SignalsNoUnitSees(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
-    // Without parameter structures the globals go by reference: the unit
-    // and the slice work on the same storage.
-    if (!RunCfg->Parametherized) return true;
-    CNode* signal = nullptr;
-    for (CpliProcedure* dependent : deps.procedures.items)
-        if (!signal) signal = FirstBelow(dependent, [](CNode* node) { return NodeIf<CpliSignal>(node) != nullptr; });
-    if (!signal || !OnUnitUsesGlobal(program->GetProgramBlock(), deps, false)) return true;
-    ErrorTable->Error(signal, msgSignalSeenOutside, SliceContext::GetProcedureName(procedure));
-    return false;
-}
-
-// The storage a declaration names: its outermost declaration, or that of
-// the base for DEFINED data.
-CpliDeclare* StorageOf(CpliDeclare* declaration) {
-    CpliDeclare* storage = TopLevel(declaration);
-    for (int depth = 0; storage && depth < 16; ++depth) {
-        CpliDefined* defined = DefinedOf(storage);
-        if (!defined) break;
-        storage = TopLevel(BaseDeclaration(defined->GetVariable()));
-    }
-    return storage;
-}
-
-// The procedure whose entry lists the parameter, and its position there;
-// false for a declaration that is no parameter of a procedure.
-bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int& index) {
-    for (CpliProcedure* procedure : GetProcedures()) {
-        ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
-            auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
-            CSequence* parameters = implementation ? implementation->GetParameters() : nullptr;
-            int at = 0;
-            for (NodeRef* p = parameters ? parameters->First() : nullptr; p && !owner; p = p->Next(), ++at)
-                if (auto* var = NodeIf<CpliVar>(p->Get()); var && var->GetDeclare() == parameter) {
-                    owner = procedure;
-                    index = at;
-                }
-        });
-        if (owner) return true;
-    }
-    return false;
-}
-
-using DeclarationSet = std::unordered_set<const CpliDeclare*>;
-
-// The calls with arguments below the root, by the procedure each calls, in
-// the order of the walk.
-using CallsByProcedure = std::unordered_map<const CpliProcedure*, std::vector<CpliCall*>>;
-
-CallsByProcedure CallsWithArguments(CNode* root) {
-    CallsByProcedure calls;
-    AnyNodeBelow(root, [&](CNode* node) {
-        if (auto* call = NodeIf<CpliCall>(node); call && call->GetArguments())
-            calls[ProcedureCalled(call)].push_back(call);
-        return false;
-    });
-    return calls;
-}
-
-const std::vector<CpliCall*>& CallsOf(const CallsByProcedure& calls, const CpliProcedure* procedure) {
-    static const std::vector<CpliCall*> none;
-    const auto found = calls.find(procedure);
-    return found == calls.end() ? none : found->second;
-}
-
-// Whether the argument may name storage of `reached`: its own storage, or
-// for a parameter of the procedure it stands in, what a call of that
-// procedure passes there (each parameter followed once).
-bool MayName(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& reached,
-             DeclarationSet& followed) {
-    CpliDeclare* passed = BaseDeclaration(argument);
-    CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
-    if (!storage) return false;
-    if (reached.count(storage)) return true;
-    CpliProcedure* owner = nullptr;
-    int index = 0;
-    if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index))
-        return false;
-    for (CpliCall* call : CallsOf(calls, owner)) {
-        NodeRef* at = call->GetArguments()->First();
-        for (int i = 0; at && i < index; ++i) at = at->Next();
-        if (at && MayName(at->Get(), calls, reached, followed)) return true;
-    }
-    return false;
-}
-
-// A call of the procedure that passes, as an argument, storage the
-// procedure also reaches as a global (CALL P(G) where P uses G, or CALL
-// P(Y) where the caller's parameter Y is G): in the program the parameter
-// and the global are one storage; in parameter structures they are two
-// copies, and the copy-back of one undoes what was done through the other.
-// The first such call in the text; null when no call does.
-const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
-    DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
-    for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
-    const CallsByProcedure calls = CallsWithArguments(root);
-    const CpliCall* first = nullptr;
-    for (CpliCall* call : CallsOf(calls, procedure))
-        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
-            DeclarationSet followed;
-            if (MayName(argument->Get(), calls, reached, followed) &&
-                (!first || call->NodeStart() < first->NodeStart()))
-                first = call;
-        }
-    return first;
-}
-
-// Whether a subscript names the same element after the call as before: it
-// is made of constants and of data that neither the procedure (as a global)
-// nor the call (through an argument) can write.
-bool FixedAcrossCall(CNode* node, const CallsByProcedure& calls, const DeclarationSet& changing) {
-    if (!node) return true;
-    if (NodeIf<CpliConst>(node)) return true;
-    if (NodeIf<CpliVar>(node)) {
-        DeclarationSet followed;
-        CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
-        return declaration && !EntryDeclaration(declaration) && !MayName(node, calls, changing, followed);
-    }
-    if (!NodeIf<CpliBinaryOp>(node) && !NodeIf<CpliUnaryOp>(node) && !NodeIf<CpliCast>(node) &&
-        !NodeIf<CpliSlice>(node) && !NodeIf<CpliOf>(node))
-        return false;
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-        if (!FixedAcrossCall(son->Get(), calls, changing)) return false;
-    return true;
-}
-
-// Whether the copy of an argument can go back to it after the call: a
-// variable, or an element or member of one whose subscripts stay fixed. A
-// reference through a pointer, or with a subscript the call may change,
-// names other storage once the call is done. Any other expression is a dummy
-// argument, which gets nothing back in the program either.
-bool CopiesBackSoundly(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& changing) {
-    if (NodeIf<CpliVar>(argument)) return true;
-    if (auto* slice = NodeIf<CpliSlice>(argument)) {
-        for (NodeRef* index = slice->GetArguments() ? slice->GetArguments()->First() : nullptr; index;
-             index = index->Next())
-            if (!FixedAcrossCall(index->Get(), calls, changing)) return false;
-        return CopiesBackSoundly(slice->GetValue(), calls, changing);
-    }
-    if (auto* member = NodeIf<CpliOf>(argument))
-        return CopiesBackSoundly(member->GetField(), calls, changing) &&
-               CopiesBackSoundly(member->GetStruct(), calls, changing);
-    return !NodeIf<CpliLocator>(argument) && !NodeIf<CpliCallOrSlice>(argument) && !NodeIf<CpliHandle>(argument);
-}
-
-// A call of the procedure with an argument whose copy cannot go back to the
-// storage it came from (CALL P(A(I)) where P writes I): passed by reference,
-// the parameter stays that storage. The first such call in the text; null
-// when no call has one.
-const CpliCall* CallWithMovingArgument(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
-    const CallsByProcedure calls = CallsWithArguments(root);
-    const CpliCall* first = nullptr;
-    for (CpliCall* call : CallsOf(calls, procedure)) {
-        DeclarationSet changing;
-        for (CpliDeclare* global : deps.promoted.items) changing.insert(StorageOf(global));
-        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
-            if (CpliDeclare* passed = BaseDeclaration(argument->Get())) changing.insert(StorageOf(passed));
-        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
-            if (!CopiesBackSoundly(argument->Get(), calls, changing) &&
-                (!first || call->NodeStart() < first->NodeStart()))
-                first = call;
-    }
-    return first;
-}
-
-// The variable whose address a locator is (`ADDR(M)`); null for any other
-// locator, whose value only the run knows.
-CpliDeclare* AddressedBy(CNode* locator) {
-    auto* builtin = NodeIf<CpliBuiltinCall>(locator);
-    if (!builtin || builtin->description != CpliBuiltinCall::ADDR || !builtin->GetArguments()) return nullptr;
-    NodeRef* argument = builtin->GetArguments()->First();
-    CpliDeclare* addressed = argument ? BaseDeclaration(argument->Get()) : nullptr;
-    return addressed ? StorageOf(addressed) : nullptr;
-}
-
-// The storage a reference to the declaration names: StorageOf, and for
-// BASED data on ADDR of a variable (`BASED(ADDR(M))`) that variable's.
-CpliDeclare* StorageNamed(CpliDeclare* declaration) {
-    CpliDeclare* storage = StorageOf(declaration);
-    auto* var = NodeIf<CpliVarDeclare>(storage);
-    CpliDeclare* addressed = var && var->storage == CpliVarDeclare::sBASED ? AddressedBy(var->GetBased()) : nullptr;
-    return addressed ? addressed : storage;
-}
-
-// The storage an argument passes by reference; null for a dummy argument
-// (a reference in parentheses, any other expression).
-CpliDeclare* StoragePassed(CNode* argument) {
-    auto* expression = NodeIf<CpliExpr>(argument);
-    if (!expression || expression->GetLp().Present()) return nullptr;
-    CpliDeclare* passed = BaseDeclaration(argument);
-    return passed ? StorageNamed(passed) : nullptr;
-}
-
-// The outermost declarations under `root` through which a reference reads
-// one of the `storages`: those storages, DEFINED and BASED data over them
-// (`D DEFINED W`, `Y BASED(ADDR(M))`), and the parameters a call passes them
-// to by reference (P1's V where a call P1(G) passes G), followed from
-// procedure to procedure. Each argument gives an edge from the storage it
-// names to the parameter it stands for; the parameters are what those edges
-// reach. A dummy argument names no storage of the caller's.
-DeclarationSet NamesOfStorage(CNode* root, const DeclarationSet& storages) {
-    std::unordered_map<const CpliDeclare*, std::vector<const CpliDeclare*>> passedTo;
-    std::vector<CpliDeclare*> overlays;
-    AnyNodeBelow(root, [&](CNode* node) {
-        if (auto* declaration = NodeIf<CpliDeclare>(node); declaration && !declaration->GetParent() &&
-                                                           StorageNamed(declaration) != declaration)
-            overlays.push_back(declaration);
-        auto* call = NodeIf<CpliCall>(node);
-        CpliEntry* entry = call && call->GetArguments() ? EntryCalled(call) : nullptr;
-        CSequence* parameters = entry ? entry->GetParameters() : nullptr;
-        NodeRef* parameter = parameters ? parameters->First() : nullptr;
-        for (NodeRef* argument = parameters ? call->GetArguments()->First() : nullptr; argument && parameter;
-             argument = argument->Next(), parameter = parameter->Next()) {
-            auto* declared = NodeIf<CpliVar>(parameter->Get());
-            CpliDeclare* storage = StoragePassed(argument->Get());
-            if (declared && declared->GetDeclare() && storage) passedTo[storage].push_back(declared->GetDeclare());
-        }
-        return false;
-    });
-    DeclarationSet names = storages;
-    std::vector<const CpliDeclare*> pending(storages.begin(), storages.end());
-    while (!pending.empty()) {
-        const auto found = passedTo.find(pending.back());
-        pending.pop_back();
-        if (found == passedTo.end()) continue;
-        for (const CpliDeclare* parameter : found->second)
-            if (names.insert(parameter).second) pending.push_back(parameter);
-    }
-    for (CpliDeclare* overlay : overlays)
-        if (names.count(StorageNamed(overlay))) names.insert(overlay);
-    return names;
-}
-
-// With parameter structures every function reference of the entry is
-// computed in front of its statement; a statement where that would change
-// what the program does refuses the slice, before anything changes.
-bool CallsComputableInFront(CpliProgram* program, CpliProcedure* procedure, const Dependencies* deps) {
-    if (!RunCfg->Parametherized) return true;
-    DeclarationSet writes;
-    for (CpliDeclare* global : deps ? deps->promoted.items : std::vector<CpliDeclare*>{})
-        if (AccessIn(*deps, global).written) writes.insert(StorageNamed(global));
-    // The storage is read under every name it has: an overlay, a caller's
-    // parameter (P1(G) calling the entry in `RETURN(V * R(1))`).
-    if (!writes.empty()) writes = NamesOfStorage(program->GetProgramBlock(), writes);
-    const String name = SliceContext::GetProcedureName(procedure);
-    const CNode* statement = UnsoundCallStatement(program->GetProgramBlock(), name, writes);
-    if (statement) ErrorTable->Error(statement, msgCallNotInFront, name);
-    return !statement;
-}
 
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
@@ -957,8 +562,17 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     CpliProcedure* parent = GetParentProcedure(procedure);
+    Dependencies deps;
+    if (parent) {
+        CollectProcedureDependencies(procedure, deps);
+        do CollectBuiltins(deps);
+        while (TakeGenericAlternatives(deps));
+        CollectOverlaidBases(deps);
+    } else {
+        deps.procedures.Add(procedure);
+    }
+    if (!CheckSliceConditions(program, procedure, deps)) return false;
     if (!parent) {
-        if (!CallsComputableInFront(program, procedure, nullptr)) return false;
         NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
         for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next()) {
             auto* other = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr);
@@ -968,51 +582,6 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         CompleteProject(*state.ProjectModel);
         return true;
     }
-    Dependencies deps;
-    CollectProcedureDependencies(procedure, deps);
-    CollectOverlaidBases(deps);
-    CollectBuiltins(deps);
-    if (IntermediateDependency(procedure, deps)) {
-        ErrorTable->Error(procedure, msgDependsOnIntermediate, SliceContext::GetProcedureName(procedure));
-        return false;
-    }
-    if (CpliControlDeclare* entry = ContainerEntryCalled(procedure, deps)) {
-        ErrorTable->Error(procedure, msgCallsItsContainer, SliceContext::GetProcedureName(procedure),
-                          String(entry->Repr));
-        return false;
-    }
-    if (CpliControlDeclare* label = LabelOutside(deps)) {
-        ErrorTable->Error(procedure, msgLabelOutside, SliceContext::GetProcedureName(procedure), String(label->Repr));
-        return false;
-    }
-    // Both stay one storage when every call passes its arguments and the
-    // globals themselves, by reference.
-    const CpliCall* aliasing =
-        run.Parametherized ? CallPassingAGlobal(program->GetProgramBlock(), procedure, deps) : nullptr;
-    const CpliCall* moving = run.Parametherized && !aliasing
-                                 ? CallWithMovingArgument(program->GetProgramBlock(), procedure, deps)
-                                 : nullptr;
-    // An entry passed as a value that has no globals keeps its parameter
-    // list: the calls through the value pass what they passed, and every
-    // call passes its arguments as it did.
-    const bool valueWithoutGlobals = run.Parametherized && PassesNoGlobal(deps) &&
-                                     EntryValueOf(program->GetProgramBlock(), procedure);
-    CpliDeclare* memberNamed =
-        run.Parametherized && deps.procedures.items.size() > 1 ? CopiedGlobalNamedLikeAMember(deps) : nullptr;
-    if (aliasing || moving || valueWithoutGlobals || memberNamed) RunCfg->Parametherized = false;
-    if (CpliDeclare* global = GlobalNamedLikeALocal(procedure, deps)) {
-        ErrorTable->Error(procedure, msgGlobalNameTaken, SliceContext::GetProcedureName(procedure),
-                          String(global->Repr));
-        return false;
-    }
-    if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
-        !SignalsNoUnitSees(program, procedure, deps))
-        return false;
-    if (aliasing) ErrorTable->Error(aliasing, msgArgumentIsGlobal, SliceContext::GetProcedureName(procedure));
-    if (moving) ErrorTable->Error(moving, msgArgumentMayMove, SliceContext::GetProcedureName(procedure));
-    if (memberNamed && !aliasing && !moving)
-        ErrorTable->Error(procedure, msgGlobalNamedLikeAMember, SliceContext::GetProcedureName(procedure),
-                          String(memberNamed->Repr));
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());

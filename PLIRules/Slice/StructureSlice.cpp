@@ -18,8 +18,6 @@
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/XMLDocument.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 
 SliceState* SliceState::Current = nullptr;
@@ -47,7 +45,6 @@ namespace {
 constexpr int msgBadDescription = 19202;
 constexpr int msgNoProcedure = 19301;
 constexpr int msgOmittedProcedure = 19304;
-constexpr int msgSeveralEntries = 19305;
 
 // The source path as the project model keys it: one separator, "/".
 String NormalSourcePath(String path) {
@@ -57,37 +54,6 @@ String NormalSourcePath(String path) {
 }
 
 String FirstSourcePath() { return FileTable->IsEmpty() ? String() : (*FileTable)[0].GetName(); }
-
-// Whether some parameter of the procedure's entries passes the test.
-template <class Test>
-bool AnyParameter(CpliProcedure* procedure, Test test) {
-    bool found = false;
-    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
-        auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
-        for (NodeRefPEntry* e = constructor && constructor->GetParameters() ? constructor->GetParameters()->First()
-                                                                             : nullptr;
-             e && !found; e = e->Next())
-            found = test(e->GetItem() ? e->GetItem()->Get() : nullptr);
-    });
-    return found;
-}
-
-// A parameter with a "*" extent (a string length, a bound, a member's): no
-// call site can declare a local copy of it.
-bool HasStarExtentParameter(CpliProcedure* procedure) { return AnyParameter(procedure, HasStarExtent); }
-
-// A parameter named as one of the parameter structures (the slice of a
-// slice): grouping again would declare those names twice in every caller,
-// which holds the copies of the first grouping.
-bool TakesParameterStructures(CpliProcedure* procedure) {
-    const RunSettings& run = *RunCfg;
-    auto upper = [](String name) { return name.Upper(); };
-    const String names[] = {upper(run.InStructure), upper(run.OutStructure), upper(run.InOutStructure)};
-    return AnyParameter(procedure, [&](CNode* node) {
-        auto* parameter = NodeIf<CpliDeclare>(node);
-        return parameter && std::find(std::begin(names), std::end(names), upper(parameter->Repr)) != std::end(names);
-    });
-}
 
 // The "entry" element's key; empty after 19202. The description is read
 // from inside the project only.
@@ -127,7 +93,36 @@ void RegisterProjectProgram(CpliProcedure* target) {
         for (const String& called : CalledPrograms(name)) model.AddCallClosure(called);
 }
 
-bool DefineSlice(CpliProgram* program) {
+// The procedures around `target`, outermost first, found through the tree;
+// false when the target is not below `node`.
+bool ProceduresAround(CNode* node, const CNode* target, std::vector<CpliProcedure*>& around) {
+    if (!node) return false;
+    if (node == target) return true;
+    auto* procedure = NodeIf<CpliProcedure>(node);
+    if (procedure) around.push_back(procedure);
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (ProceduresAround(son->Get(), target, around)) return true;
+    if (procedure) around.pop_back();
+    return false;
+}
+
+// The procedures that hold the node at the slice position, outermost first.
+// A position in the main source is followed by its row and column; a node
+// of an include member lies at the member's own rows, which no procedure of
+// the main source spans, so the tree gives the procedures around it.
+std::vector<CpliProcedure*> ProceduresAtPosition(CpliProgram* program, const CNode* node) {
+    std::vector<CpliProcedure*> around;
+    if (node->NodeStart().File() != 0) {
+        ProceduresAround(program, node, around);
+        return around;
+    }
+    std::unique_ptr<CSequence> path(SliceCtx->FindRangePath(RunCfg->RangeStart));
+    for (NodeRef* slot = path->First(); slot; slot = slot->Next())
+        if (auto* candidate = NodeIf<CpliProcedure>(slot->Get())) around.push_back(candidate);
+    return around;
+}
+
+bool DefineSlice(CpliProgram* program, const CNode* node) {
     SliceState& state = *SliceState::Current;
     RunSettings& run = *RunCfg;
     RunSettings::ParseRangeKey(run.RangeStartPoint, run.RangeStart, run.RangeEnd);
@@ -135,14 +130,10 @@ bool DefineSlice(CpliProgram* program) {
         at->SetLine(at->Line() - 1);
         at->SetColumn(at->Column() - 1);
     }
-    std::unique_ptr<CSequence> path(SliceCtx->FindRangePath(run.RangeStart));
-    CpliProcedure* procedure = nullptr;
-    for (NodeRef* slot = path->First(); slot; slot = slot->Next()) {
-        auto* candidate = NodeIf<CpliProcedure>(slot->Get());
-        if (!candidate) continue;
-        procedure = candidate;
-        if (SliceCtx->MainEntryName.isEmpty()) SliceCtx->MainEntryName = SliceContext::GetProcedureName(candidate);
-    }
+    const std::vector<CpliProcedure*> around = ProceduresAtPosition(program, node);
+    CpliProcedure* procedure = around.empty() ? nullptr : around.back();
+    if (procedure && SliceCtx->MainEntryName.isEmpty())
+        SliceCtx->MainEntryName = SliceContext::GetProcedureName(around.front());
     if (!procedure) {
         ErrorTable->Error(run.RangeStart, msgNoProcedure);
         return false;
@@ -161,15 +152,6 @@ bool DefineSlice(CpliProgram* program) {
     state.SliceIsOutermost = GetParentProcedure(procedure) == nullptr;
     SliceCtx->CrossRefIds = &crossweb::IDs();
     SliceCtx->CollectIdNodes();
-    if (run.Parametherized && SubEntryCount(procedure) > 1) {
-        run.Parametherized = false;
-        ErrorTable->Error(procedure, msgSeveralEntries, state.SlicedEntryName);
-    }
-    // The calls then pass their arguments themselves, by reference, as the
-    // program did: an AUTOMATIC copy with "*" extents is no PL/I, and
-    // structures grouped once are passed as they are.
-    if (run.Parametherized && (HasStarExtentParameter(procedure) || TakesParameterStructures(procedure)))
-        run.Parametherized = false;
     state.ComplementProgram = program;
     state.SliceProgram = SliceContext::NewEmptyProgram(program);
     state.SliceInvalidator = std::make_unique<Invalidator>(state.SliceProgram);
@@ -231,7 +213,8 @@ int SliceByStructure(CpliProgram* program, const String& description) {
     // The range ends where the node does (1-based like the key); file 0 is
     // the main source.
     RunCfg->RangeStartPoint = key + u"%" + String(std::to_string(end.Line() + 1)) + u"%" +
-                              String(std::to_string(end.Column() + 1)) + u"%0";
+                              String(std::to_string(end.Column() + 1)) + u"%" +
+                              String(std::to_string(node->NodeStart().File()));
     // The macro-keeping writer copies the source text of the statements this
     // run rewrites (DO groups, qualified references, new declarations), so
     // a structure slice is written by the include-keeping writer.
@@ -241,7 +224,7 @@ int SliceByStructure(CpliProgram* program, const String& description) {
     struct Clear {
         ~Clear() { SliceState::Current = nullptr; }
     } clear;
-    if (!DefineSlice(program)) return 0;
+    if (!DefineSlice(program, node)) return 0;
     DropOmittedProcedures(program);
     if (!GlobalizeProcedure(program, NodeAs<CpliProcedure>(RunCfg->SliceProcedure))) return 0;
     return WriteSliceResults();

@@ -38,13 +38,13 @@ protected:
         return Read("plain.pli");
     }
     // Runs "Struct" on the saved model of `source` with a description at
-    // (row, col) of T.pli; the messages' numbers.
-    std::vector<int> Slice(const std::string& source, int row, int col) {
+    // (row, col) of `file` (T.pli or an include member); the messages' numbers.
+    std::vector<int> Slice(const std::string& source, int row, int col, const std::string& file = "T.pli") {
         CpliProgram* parsed = Analyse(source);
         sourceMessages_.clear();
         for (const ReportedMessage& m : ErrorTable->Messages()) sourceMessages_.push_back(m.number);
         EXPECT_TRUE(SaveTree(parsed, String("Models/T.tree"), String("DefaultTree")));
-        std::ofstream(project_ / "slice.xml") << "<slice><definition><entry file=\"T.pli\" row=\"" << row
+        std::ofstream(project_ / "slice.xml") << "<slice><definition><entry file=\"" << file << "\" row=\"" << row
                                               << "\" col=\"" << col << "\"/></definition></slice>";
         PLIRulesCfg->SetSliceType(String("Struct"));
         PLIRulesCfg->SetTreeFileName(String("Models/T.tree"));
@@ -142,11 +142,11 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL TWICE;\nTWICE: PROC;\nCALL RUN(ACT);\nEND TWICE;\n"
          "RUN: PROC(E);\nDCL E ENTRY;\nCALL E;\nEND RUN;\nACT: PROC;\nN = 1;\nEND ACT;\nEND M;",
          4, 2, {}, true},
-        // The copy-back would undo what the ON-unit did to N.
+        // The copy-back would undo what the ON-unit did to N: N goes by reference.
         {"a SIGNAL whose ON-unit outside uses a copied global",
          "M: PROC OPTIONS(MAIN);\nDCL OOPS CONDITION;\nDCL N FIXED BIN(31);\nON CONDITION(OOPS) N = N + 10;\n"
          "CALL P;\nP: PROC;\nN = 1;\nSIGNAL CONDITION(OOPS);\nEND P;\nEND M;",
-         6, 2, {19316}, false},
+         6, 2, {19316}, true},
         {"a GO TO inside the procedure",
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nN = 1;\nGO TO DONE;\n"
          "N = 2;\nDONE: N = N + 1;\nEND P;\nEND M;",
@@ -197,6 +197,63 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 R FIXED BIN(31);\nDCL R FIXED BIN(31);\nCALL P;\nP: PROC;\n"
          "S.R = 1;\nCALL R2;\nEND P;\nR2: PROC;\nR = 2;\nEND R2;\nEND M;",
          6, 2, {19320}, true},
+        // One storage in two arguments: two copies would part it, and the
+        // last copy-back would win.
+        {"one variable passed twice",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P(N, N);\nP: PROC(X, Y);\nDCL (X, Y) FIXED BIN(31);\n"
+         "X = X + 1;\nY = Y * 2;\nEND P;\nEND M;",
+         6, 2, {19325}, true},
+        {"an array and its element passed",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nCALL P(A, A(2));\nP: PROC(V, E);\nDCL V(3) FIXED BIN(31);\n"
+         "DCL E FIXED BIN(31);\nV(2) = 20;\nE = E + 1;\nEND P;\nEND M;",
+         7, 2, {19325}, true},
+        // The copies and the added arguments, written by name, would name
+        // the local; a procedure taken along would see the sliced one's L.
+        {"a caller's local named like a passed global",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL Q;\nQ: PROC;\nDCL N FIXED BIN(31);\nCALL P;\nEND Q;\n"
+         "P: PROC;\nN = N + 1;\nEND P;\nEND M;",
+         9, 2, {19322}, false},
+        {"a BEGIN block's local named like a passed global",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nBEGIN;\nDCL N FIXED BIN(31);\nCALL P;\nEND;\n"
+         "P: PROC;\nN = N + 1;\nEND P;\nEND M;",
+         8, 2, {19322}, false},
+        {"a global of a procedure taken along named like a local",
+         "M: PROC OPTIONS(MAIN);\nDCL L FIXED BIN(31);\nCALL P;\nP: PROC;\nDCL L FIXED BIN(31);\nL = 7;\nCALL R;\n"
+         "END P;\nR: PROC;\nL = L + 1;\nEND R;\nEND M;",
+         6, 2, {19322}, false},
+        // A GO TO out past the copy-back: the globals go by reference.
+        {"a LABEL parameter",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P(OUT);\nOUT: N = N + 1;\nP: PROC(L);\nDCL L LABEL;\n"
+         "N = 1;\nGO TO L;\nEND P;\nEND M;",
+         7, 2, {19324}, true},
+        {"a SIGNAL whose ON-unit outside leaves by GO TO",
+         "M: PROC OPTIONS(MAIN);\nDCL OOPS CONDITION;\nDCL N FIXED BIN(31);\nON CONDITION(OOPS) GO TO OUT;\nCALL P;\n"
+         "OUT: N = N + 1;\nP: PROC;\nN = 1;\nSIGNAL CONDITION(OOPS);\nEND P;\nEND M;",
+         8, 2, {19316}, true},
+        {"an ON-unit for a condition the computation raises, leaving by GO TO",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nON ZERODIVIDE GO TO OUT;\nCALL P;\nOUT: N = N + 1;\n"
+         "P: PROC;\nN = 1;\nN = N / (N - 1);\nEND P;\nEND M;",
+         7, 2, {19316}, true},
+        // Each program would count on its own.
+        {"a STATIC counter of a procedure both sides call",
+         "M: PROC OPTIONS(MAIN);\nDCL T FIXED BIN(31);\nCALL P;\nCALL TICK;\nP: PROC;\nT = T + 1;\nCALL TICK;\nEND P;\n"
+         "TICK: PROC;\nDCL C FIXED BIN(31) STATIC INIT(0);\nC = C + 1;\nT = T + C;\nEND TICK;\nEND M;",
+         6, 2, {19326}, false},
+        {"a STATIC counter of an outermost procedure both programs keep",
+         "M: PROC OPTIONS(MAIN);\nDCL (Q, TICK) ENTRY;\nCALL Q;\nCALL TICK;\nEND M;\nQ: PROC;\nDCL TICK ENTRY;\n"
+         "DCL N FIXED BIN(31);\nN = 1;\nCALL TICK;\nEND Q;\nTICK: PROC;\nDCL C FIXED BIN(31) STATIC INIT(0);\n"
+         "C = C + 1;\nPUT SKIP LIST(C);\nEND TICK;",
+         9, 2, {19326}, false},
+        // B is K: a write through it would miss the copy of K.
+        {"a pointer to a copied global",
+         "M: PROC OPTIONS(MAIN);\nDCL K FIXED BIN(31);\nDCL Q POINTER;\nDCL B FIXED BIN(31) BASED(Q);\nQ = ADDR(K);\n"
+         "CALL P;\nP: PROC;\nK = K + 1;\nB = B + 3;\nEND P;\nEND M;",
+         8, 2, {19327}, true},
+        // ADDTEN works on the program's G while P works on a copy.
+        {"a call through an entry parameter",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL P(ADDTEN);\nP: PROC(E);\nDCL E ENTRY;\nG = G + 1;\n"
+         "CALL E;\nEND P;\nADDTEN: PROC;\nG = G + 10;\nEND ADDTEN;\nEND M;",
+         6, 2, {19329}, true},
         // Constant subscripts and members go in copies and come back.
         {"an element with a constant subscript and a member",
          "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
@@ -293,6 +350,72 @@ namespace {
 // A position in the second outermost procedure: it becomes the slice
 // program, the first stays in the complement with an external declaration
 // of the suffixed entry.
+// A position in an include member is the member's own row and column: the
+// procedure around the member's statement is sliced, not the one that the
+// same row and column of the main source fall into.
+TEST_F(StructureSliceTest, APositionInAnIncludeMemberIsFoundThere) {
+    std::filesystem::create_directories(project_ / "inc");
+    std::ofstream(project_ / "inc" / "REC.pli")  << " N = N + 1;\n N = N * 2;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    EXPECT_EQ(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n%INCLUDE REC;\nEND P;\nEND M;", 2,
+                    2, "REC.pli"),
+              std::vector<int>{});
+    const std::string slice = Squeezed(Read("out/T_S.pli"));
+    EXPECT_NE(slice.find("Sliced entry: P, line:4,col:2"), std::string::npos) << slice;
+    EXPECT_NE(slice.find("P_S: PROC"), std::string::npos) << slice;
+    std::filesystem::remove_all(project_ / "out");
+    EXPECT_EQ(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n%INCLUDE REC;\nEND P;\nEND M;", 3,
+                    2, "REC.pli"),
+              std::vector<int>{19202});
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
+}
+
+// An outermost procedure whose callers the run cannot rewrite keeps its
+// parameters: a main procedure's PARM comes from outside the program, and
+// a procedure nothing in the program or the workspace calls is called from
+// outside.
+TEST_F(StructureSliceTest, AnOutermostProcedureCalledFromOutsideKeepsItsParameters) {
+    const struct {
+        const char* what;
+        const char* source;
+        int row;
+    } cases[] = {
+        {"a main procedure", "M: PROC(PARM) OPTIONS(MAIN);\nDCL PARM CHAR(10) VARYING;\nDCL N FIXED BIN(31);\n"
+                             "N = LENGTH(PARM);\nEND M;", 4},
+        {"a procedure nothing calls", "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nN = 1;\nEND M;\n"
+                                      "Q: PROC(K);\nDCL K FIXED BIN(31);\nK = K + 1;\nEND Q;", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(project_ / "out");
+        EXPECT_EQ(Slice(c.source, c.row, 2), std::vector<int>{19328});
+        const std::string slice = Squeezed(Read("out/T_S.pli"));
+        EXPECT_EQ(slice.find("_PARAMETERS"), std::string::npos) << slice;
+        EXPECT_NE(slice.find("Parameter structures = no"), std::string::npos) << slice;
+    }
+}
+
+// A GENERIC declaration the slice copies names both alternatives: the slice
+// defines both, though the procedure's references choose one.
+TEST_F(StructureSliceTest, EveryAlternativeOfACopiedGenericGoesWithIt) {
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
+                      "DCL TWICE GENERIC (TWICEF WHEN (FIXED BINARY),\nTWICEC WHEN (CHARACTER));\n"
+                      "DCL N FIXED BIN(31);\n"
+                      "CALL WORK;\n"
+                      "PUT SKIP LIST(N, TWICE('AB'));\n"
+                      "WORK: PROC;\n"
+                      "N = TWICE(N);\n"
+                      "END WORK;\n"
+                      "TWICEF: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nRETURN(X * 2);\nEND TWICEF;\n"
+                      "TWICEC: PROC(X) RETURNS(CHAR(4));\nDCL X CHAR(2);\nRETURN(X || X);\nEND TWICEC;\n"
+                      "END M;",
+                      8, 2)
+                    .empty());
+    const std::string slice = Squeezed(Read("out/T_S.pli"));
+    for (const char* alternative : {"TWICEF: PROC", "TWICEC: PROC"})
+        EXPECT_NE(slice.find(alternative), std::string::npos) << alternative << "\n" << slice;
+}
+
 TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {
     EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
                       "DCL Q ENTRY;\n"

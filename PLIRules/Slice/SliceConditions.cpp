@@ -1,0 +1,953 @@
+// The conditions under which the parameter-structure form of a call (copy
+// in, call, copy back) means what the program's by-reference call means,
+// each checked here, in one table, before anything changes. The list and
+// its numbers are those of docs/decisions/structure-slicing.md ("When the
+// copies mean what the program means"); a shape found later becomes a row.
+#include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/SliceDependencies.h"
+#include "PLIRules/Slice/StructureSlice.h"
+#include "PLIRules/Util/RepositoryLookups.h"
+#include "PLIRules/Util/SliceContext.h"
+#include "PLIRules/Util/SliceProjectModel.h"
+#include "PliFlow/PliFlow.h"
+#include "RAROrer/Find.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/ErrorTable.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+using namespace slicing;
+
+// A global that the slice declares in the procedure itself (a parameter of
+// its own, or data declared as it was) under a name the procedure declares
+// too: both in one block would be one name twice, and a reference by name
+// (a BASED template's locator) would take the procedure's own. The first
+// such global; null when there is none.
+CpliDeclare* GlobalNamedLikeALocal(CpliProcedure* procedure, const Dependencies& deps) {
+    for (CpliDeclare* global : deps.promoted.items) {
+        if (RunCfg->Parametherized && PassingOf(global, deps) == Passing::Copied) continue;
+        const String text(global->Repr);
+        CpliDeclare* local = FindDeclareInBlock(procedure, HashedName(text.view()));
+        if (local && local != global) return global;
+    }
+    return nullptr;
+}
+
+// A global that would go into a parameter structure under the name of a
+// member of other data the slice declares (SEG_PTR beside SEQ_CB.SEG_PTR):
+// a procedure taken along refers to it by name, and as a member of a
+// parameter structure the name would be ambiguous, where a global of its
+// own is not. The first such global; null when there is none.
+CpliDeclare* CopiedGlobalNamedLikeAMember(const Dependencies& deps) {
+    NameSet members;
+    for (CpliDeclare* global : deps.promoted.items)
+        AnyNodeBelow(global, [&](CNode* node) {
+            if (auto* member = NodeIf<CpliDeclare>(node); member && member != global)
+                members.insert(String(member->Repr));
+            return false;
+        });
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied && members.count(String(global->Repr))) return global;
+    return nullptr;
+}
+
+// Label and format constants the procedures taken into the slice define,
+// and the first reference of theirs to one defined elsewhere (a GO TO out
+// of the procedure to a label of its container, say): the slice is a
+// program of its own, where no such label exists.
+struct LabelUse {
+    std::unordered_set<const CpliDeclare*> defined;
+    CpliControlDeclare* outside = nullptr;
+};
+
+void CollectDefinedLabels(CNode* node, LabelUse& use) {
+    if (!node) return;
+    if (auto* statement = NodeIf<CpliStatement>(node))
+        for (CSeqIterator it(statement->GetLabelMarks()); it; ++it)
+            if (auto* label = NodeIf<CpliLabel>(*it); label && label->GetDeclare()) use.defined.insert(label->GetDeclare());
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectDefinedLabels(son->Get(), use);
+}
+
+void FindOutsideLabel(CNode* node, LabelUse& use) {
+    if (!node || use.outside) return;
+    CpliDeclare* named = nullptr;
+    if (auto* constant = NodeIf<CpliControlConst>(node)) named = constant->GetValue();
+    else if (auto* var = NodeIf<CpliVar>(node)) named = var->GetDeclare();
+    // A label constant is implemented by the statement it labels.
+    auto* label = NodeIf<CpliControlDeclare>(named);
+    CNode* labelled = label ? label->GetImplementation() : nullptr;
+    if (labelled && !NodeIf<CpliEntry>(labelled) && !use.defined.count(label)) {
+        use.outside = label;
+        return;
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) FindOutsideLabel(son->Get(), use);
+}
+
+CpliControlDeclare* LabelOutside(const Dependencies& deps) {
+    LabelUse use;
+    for (CpliProcedure* procedure : deps.procedures.items) CollectDefinedLabels(procedure, use);
+    for (CpliProcedure* procedure : deps.procedures.items) FindOutsideLabel(procedure, use);
+    return use.outside;
+}
+
+// An entry of the outermost procedure around the slice that the procedures
+// taken into it call (a secondary ENTRY of the container): the slice is a
+// program of its own, and the complement, which holds that entry, renames
+// what it defines. Null when they call none.
+CpliControlDeclare* ContainerEntryCalled(CpliProcedure* procedure, const Dependencies& deps) {
+    for (CpliProcedure* dependent : deps.procedures.items)
+        for (CpliDeclare* called : CalledEntries(dependent)) {
+            CpliControlDeclare* entry = EntryDeclaration(called);
+            CpliProcedure* callee = ImplementingProcedure(entry);
+            if (callee && !GetParentProcedure(callee) && Encloses(callee, procedure)) return entry;
+        }
+    return nullptr;
+}
+
+// The enclosing procedure of `procedure` that it depends on, when that one is
+// not the outermost.
+CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependencies& deps) {
+    for (CpliProcedure* enclosing = GetParentProcedure(procedure); enclosing;
+         enclosing = GetParentProcedure(enclosing)) {
+        if (!GetParentProcedure(enclosing)) return nullptr;
+        if (deps.procedures.Contains(enclosing)) return enclosing;
+    }
+    return nullptr;
+}
+
+// A reference to the procedure's entry that is not the entry a call calls:
+// an entry value (CALL RUN(ACT)), through which calls pass what they pass.
+const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
+    if (!node) return nullptr;
+    auto* call = NodeIf<CpliCall>(node);
+    if (auto* var = NodeIf<CpliVar>(node); var && ImplementingProcedure(var->GetDeclare()) == procedure) return var;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (!(call && son->Get() == call->GetValue()))
+            if (const CNode* found = EntryValueOf(son->Get(), procedure)) return found;
+    return nullptr;
+}
+
+// The storage a declaration names: its outermost declaration, or that of
+// the base for DEFINED data.
+CpliDeclare* StorageOf(CpliDeclare* declaration) {
+    CpliDeclare* storage = TopLevel(declaration);
+    for (int depth = 0; storage && depth < 16; ++depth) {
+        CpliDefined* defined = DefinedOf(storage);
+        if (!defined) break;
+        storage = TopLevel(BaseDeclaration(defined->GetVariable()));
+    }
+    return storage;
+}
+
+// The procedure whose entry lists the parameter, and its position there;
+// false for a declaration that is no parameter of a procedure.
+bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int& index) {
+    for (CpliProcedure* procedure : GetProcedures()) {
+        ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+            auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
+            CSequence* parameters = implementation ? implementation->GetParameters() : nullptr;
+            int at = 0;
+            for (NodeRef* p = parameters ? parameters->First() : nullptr; p && !owner; p = p->Next(), ++at)
+                if (auto* var = NodeIf<CpliVar>(p->Get()); var && var->GetDeclare() == parameter) {
+                    owner = procedure;
+                    index = at;
+                }
+        });
+        if (owner) return true;
+    }
+    return false;
+}
+
+using DeclarationSet = std::unordered_set<const CpliDeclare*>;
+
+// The calls with arguments below the root, by the procedure each calls, in
+// the order of the walk.
+using CallsByProcedure = std::unordered_map<const CpliProcedure*, std::vector<CpliCall*>>;
+
+CallsByProcedure CallsWithArguments(CNode* root) {
+    CallsByProcedure calls;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (auto* call = NodeIf<CpliCall>(node); call && call->GetArguments())
+            calls[ProcedureCalled(call)].push_back(call);
+        return false;
+    });
+    return calls;
+}
+
+const std::vector<CpliCall*>& CallsOf(const CallsByProcedure& calls, const CpliProcedure* procedure) {
+    static const std::vector<CpliCall*> none;
+    const auto found = calls.find(procedure);
+    return found == calls.end() ? none : found->second;
+}
+
+// Whether the argument may name storage of `reached`: its own storage, or
+// for a parameter of the procedure it stands in, what a call of that
+// procedure passes there (each parameter followed once).
+bool MayName(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& reached,
+             DeclarationSet& followed) {
+    CpliDeclare* passed = BaseDeclaration(argument);
+    CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
+    if (!storage) return false;
+    if (reached.count(storage)) return true;
+    CpliProcedure* owner = nullptr;
+    int index = 0;
+    if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index))
+        return false;
+    for (CpliCall* call : CallsOf(calls, owner)) {
+        NodeRef* at = call->GetArguments()->First();
+        for (int i = 0; at && i < index; ++i) at = at->Next();
+        if (at && MayName(at->Get(), calls, reached, followed)) return true;
+    }
+    return false;
+}
+
+// A call of the procedure that passes, as an argument, storage the
+// procedure also reaches as a global (CALL P(G) where P uses G, or CALL
+// P(Y) where the caller's parameter Y is G): in the program the parameter
+// and the global are one storage; in parameter structures they are two
+// copies, and the copy-back of one undoes what was done through the other.
+// The first such call in the text; null when no call does.
+const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
+    DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
+    for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
+    const CallsByProcedure calls = CallsWithArguments(root);
+    const CpliCall* first = nullptr;
+    for (CpliCall* call : CallsOf(calls, procedure))
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
+            DeclarationSet followed;
+            if (MayName(argument->Get(), calls, reached, followed) &&
+                (!first || call->NodeStart() < first->NodeStart()))
+                first = call;
+        }
+    return first;
+}
+
+// Whether a subscript names the same element after the call as before: it
+// is made of constants and of data that neither the procedure (as a global)
+// nor the call (through an argument) can write.
+bool FixedAcrossCall(CNode* node, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (!node) return true;
+    if (NodeIf<CpliConst>(node)) return true;
+    if (NodeIf<CpliVar>(node)) {
+        DeclarationSet followed;
+        CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
+        return declaration && !EntryDeclaration(declaration) && !MayName(node, calls, changing, followed);
+    }
+    if (!NodeIf<CpliBinaryOp>(node) && !NodeIf<CpliUnaryOp>(node) && !NodeIf<CpliCast>(node) &&
+        !NodeIf<CpliSlice>(node) && !NodeIf<CpliOf>(node))
+        return false;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (!FixedAcrossCall(son->Get(), calls, changing)) return false;
+    return true;
+}
+
+// Whether the copy of an argument can go back to it after the call: a
+// variable, or an element or member of one whose subscripts stay fixed. A
+// reference through a pointer, or with a subscript the call may change,
+// names other storage once the call is done. Any other expression is a dummy
+// argument, which gets nothing back in the program either.
+bool CopiesBackSoundly(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& changing) {
+    if (NodeIf<CpliVar>(argument)) return true;
+    if (auto* slice = NodeIf<CpliSlice>(argument)) {
+        for (NodeRef* index = slice->GetArguments() ? slice->GetArguments()->First() : nullptr; index;
+             index = index->Next())
+            if (!FixedAcrossCall(index->Get(), calls, changing)) return false;
+        return CopiesBackSoundly(slice->GetValue(), calls, changing);
+    }
+    if (auto* member = NodeIf<CpliOf>(argument))
+        return CopiesBackSoundly(member->GetField(), calls, changing) &&
+               CopiesBackSoundly(member->GetStruct(), calls, changing);
+    return !NodeIf<CpliLocator>(argument) && !NodeIf<CpliCallOrSlice>(argument) && !NodeIf<CpliHandle>(argument);
+}
+
+// A call of the procedure with an argument whose copy cannot go back to the
+// storage it came from (CALL P(A(I)) where P writes I): passed by reference,
+// the parameter stays that storage. The first such call in the text; null
+// when no call has one.
+const CpliCall* CallWithMovingArgument(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
+    const CallsByProcedure calls = CallsWithArguments(root);
+    const CpliCall* first = nullptr;
+    for (CpliCall* call : CallsOf(calls, procedure)) {
+        DeclarationSet changing;
+        for (CpliDeclare* global : deps.promoted.items) changing.insert(StorageOf(global));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (CpliDeclare* passed = BaseDeclaration(argument->Get())) changing.insert(StorageOf(passed));
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (!CopiesBackSoundly(argument->Get(), calls, changing) &&
+                (!first || call->NodeStart() < first->NodeStart()))
+                first = call;
+    }
+    return first;
+}
+
+// The variable whose address a locator is (`ADDR(M)`); null for any other
+// locator, whose value only the run knows.
+CpliDeclare* AddressedBy(CNode* locator) {
+    auto* builtin = NodeIf<CpliBuiltinCall>(locator);
+    if (!builtin || builtin->description != CpliBuiltinCall::ADDR || !builtin->GetArguments()) return nullptr;
+    NodeRef* argument = builtin->GetArguments()->First();
+    CpliDeclare* addressed = argument ? BaseDeclaration(argument->Get()) : nullptr;
+    return addressed ? StorageOf(addressed) : nullptr;
+}
+
+// The storage a reference to the declaration names: StorageOf, and for
+// BASED data on ADDR of a variable (`BASED(ADDR(M))`) that variable's.
+CpliDeclare* StorageNamed(CpliDeclare* declaration) {
+    CpliDeclare* storage = StorageOf(declaration);
+    auto* var = NodeIf<CpliVarDeclare>(storage);
+    CpliDeclare* addressed = var && var->storage == CpliVarDeclare::sBASED ? AddressedBy(var->GetBased()) : nullptr;
+    return addressed ? addressed : storage;
+}
+
+// The storage an argument passes by reference; null for a dummy argument
+// (a reference in parentheses, any other expression).
+CpliDeclare* StoragePassed(CNode* argument) {
+    auto* expression = NodeIf<CpliExpr>(argument);
+    if (!expression || expression->GetLp().Present()) return nullptr;
+    CpliDeclare* passed = BaseDeclaration(argument);
+    return passed ? StorageNamed(passed) : nullptr;
+}
+
+// The outermost declarations under `root` through which a reference reads
+// one of the `storages`: those storages, DEFINED and BASED data over them
+// (`D DEFINED W`, `Y BASED(ADDR(M))`), and the parameters a call passes them
+// to by reference (P1's V where a call P1(G) passes G), followed from
+// procedure to procedure. Each argument gives an edge from the storage it
+// names to the parameter it stands for; the parameters are what those edges
+// reach. A dummy argument names no storage of the caller's.
+DeclarationSet NamesOfStorage(CNode* root, const DeclarationSet& storages) {
+    std::unordered_map<const CpliDeclare*, std::vector<const CpliDeclare*>> passedTo;
+    std::vector<CpliDeclare*> overlays;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (auto* declaration = NodeIf<CpliDeclare>(node); declaration && !declaration->GetParent() &&
+                                                           StorageNamed(declaration) != declaration)
+            overlays.push_back(declaration);
+        auto* call = NodeIf<CpliCall>(node);
+        CpliEntry* entry = call && call->GetArguments() ? EntryCalled(call) : nullptr;
+        CSequence* parameters = entry ? entry->GetParameters() : nullptr;
+        NodeRef* parameter = parameters ? parameters->First() : nullptr;
+        for (NodeRef* argument = parameters ? call->GetArguments()->First() : nullptr; argument && parameter;
+             argument = argument->Next(), parameter = parameter->Next()) {
+            auto* declared = NodeIf<CpliVar>(parameter->Get());
+            CpliDeclare* storage = StoragePassed(argument->Get());
+            if (declared && declared->GetDeclare() && storage) passedTo[storage].push_back(declared->GetDeclare());
+        }
+        return false;
+    });
+    DeclarationSet names = storages;
+    std::vector<const CpliDeclare*> pending(storages.begin(), storages.end());
+    while (!pending.empty()) {
+        const auto found = passedTo.find(pending.back());
+        pending.pop_back();
+        if (found == passedTo.end()) continue;
+        for (const CpliDeclare* parameter : found->second)
+            if (names.insert(parameter).second) pending.push_back(parameter);
+    }
+    for (CpliDeclare* overlay : overlays)
+        if (names.count(StorageNamed(overlay))) names.insert(overlay);
+    return names;
+}
+
+// 10. With parameter structures every function reference of the entry is
+// computed in front of its statement: the first statement where that would
+// change what the program does.
+const CNode* UnsoundStatementInFront(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+    if (!RunCfg->Parametherized) return nullptr;
+    DeclarationSet writes;
+    for (CpliDeclare* global : deps.promoted.items)
+        if (AccessIn(deps, global).written) writes.insert(StorageNamed(global));
+    // The storage is read under every name it has: an overlay, a caller's
+    // parameter (P1(G) calling the entry in `RETURN(V * R(1))`).
+    if (!writes.empty()) writes = NamesOfStorage(program->GetProgramBlock(), writes);
+    return UnsoundCallStatement(program->GetProgramBlock(), SliceContext::GetProcedureName(procedure), writes);
+}
+
+// ---------------------------------------------------------------------------
+// More checks, one per condition or part of one.
+
+// Whether a block nested in (or equal to) `outer` declares the outermost
+// declaration itself.
+bool DeclaredInside(CpliProcedure* outer, CpliDeclare* declaration) {
+    return AnyNodeBelow(outer, [&](CNode* node) {
+        auto* block = NodeIf<CpliBlock>(node);
+        NodeRefPList* declarations = block ? block->GetSubDeclarations() : nullptr;
+        for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next())
+            if (e->GetItem() && e->GetItem()->Get() == declaration) return true;
+        return false;
+    });
+}
+
+// The globals every call of the procedure passes (copied or by reference).
+std::vector<CpliDeclare*> PassedGlobals(const Dependencies& deps) {
+    std::vector<CpliDeclare*> passed;
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) != Passing::Declared) passed.push_back(global);
+    return passed;
+}
+
+// 2c. A call of the procedure where the name of a global it passes means
+// another declaration (a local of the caller or of a BEGIN block around the
+// call): the added argument and the copies, written by name, would read and
+// write that one. The first such call.
+const CNode* CallWhereAGlobalIsShadowed(CNode* node, CpliProcedure* procedure, const std::vector<CpliDeclare*>& passed,
+                                        std::vector<CpliBlock*>& blocks, String& shadowed) {
+    if (!node) return nullptr;
+    auto* block = NodeIf<CpliBlock>(node);
+    if (block) blocks.push_back(block);
+    const CNode* found = nullptr;
+    if (auto* call = NodeIf<CpliCall>(node); call && !blocks.empty() && ProcedureCalled(call) == procedure)
+        for (CpliDeclare* global : passed) {
+            CpliBlock* declaring = nullptr;
+            if (DeclarationSeen(global->Repr, blocks, declaring) == global) continue;
+            shadowed = global->Repr;
+            found = call;
+            break;
+        }
+    for (NodeRef* son = node->FirstSon(); son && !found; son = son->Next())
+        found = CallWhereAGlobalIsShadowed(son->Get(), procedure, passed, blocks, shadowed);
+    if (block) blocks.pop_back();
+    return found;
+}
+
+// 2d. A procedure taken along refers to a global under a name the sliced
+// procedure declares: nested in the slice procedure, the name would take the
+// procedure's own declaration. The first such reference.
+const CNode* TakenReferenceRebound(CpliProcedure* procedure, const Dependencies& deps, String& name) {
+    for (CpliProcedure* dependent : deps.procedures.items) {
+        if (Encloses(procedure, dependent)) continue;
+        const CNode* found = nullptr;
+        AnyNodeBelow(dependent, [&](CNode* node) {
+            auto* var = NodeIf<CpliVar>(node);
+            CpliDeclare* target = var ? TopLevel(var->GetDeclare()) : nullptr;
+            if (!target || target->Repr.isEmpty() || DeclaredInside(dependent, target)) return false;
+            const String text(target->Repr);
+            CpliDeclare* local = FindDeclareInBlock(procedure, HashedName(text.view()));
+            if (!local || local == target) return false;
+            name = text;
+            found = var;
+            return true;
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// Whether the declaration's type is, or is made of, one of the types.
+template <class... Types>
+bool TypeHolds(const CpliDeclare* declaration) {
+    NodeRef* type = declaration->Type.GetRef();
+    return type && AnyNodeBelow(type->Get(), [](CNode* node) { return ((NodeIf<Types>(node) != nullptr) || ...); });
+}
+
+// 3b. A LABEL value that reaches the procedures of the slice from outside
+// them (a parameter of theirs or a global label variable): a GO TO through
+// it leaves the slice past the copy-back. The first reference.
+const CNode* LabelValueFromOutside(const Dependencies& deps, String& name) {
+    for (CpliProcedure* dependent : deps.procedures.items) {
+        const CNode* found = nullptr;
+        AnyNodeBelow(dependent, [&](CNode* node) {
+            auto* var = NodeIf<CpliVar>(node);
+            auto* variable = var ? NodeIf<CpliVarDeclare>(TopLevel(var->GetDeclare())) : nullptr;
+            if (!variable || !TypeHolds<CpliLabelType, CpliFormatType>(variable)) return false;
+            if (!variable->parameter && !deps.promoted.Contains(variable)) return false;
+            name = String(variable->Repr);
+            found = var;
+            return true;
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// 3c. An ON-unit outside the procedures of the slice that they can enter
+// (its condition is one the computation or the I/O raises, or they SIGNAL a
+// condition) and that leaves by GO TO or refers to a global the slice would
+// copy: the unit runs while the slice works on the copies, and a GO TO out
+// of it skips the copy-back. The first such ON statement.
+const CNode* OnUnitEnteredFromTheSlice(CpliProgram* program, const Dependencies& deps) {
+    bool signals = false;
+    for (CpliProcedure* dependent : deps.procedures.items)
+        signals = signals || AnyNodeBelow(dependent, [](CNode* node) { return NodeIf<CpliSignal>(node) != nullptr; });
+    auto leavesOrCopies = [&](CNode* unit) {
+        return AnyNodeBelow(unit, [&](CNode* node) {
+            if (NodeIf<CpliGoto>(node)) return true;
+            auto* var = NodeIf<CpliVar>(node);
+            CpliDeclare* global = var ? TopLevel(var->GetDeclare()) : nullptr;
+            return global && deps.promoted.Contains(global) && PassingOf(global, deps) == Passing::Copied;
+        });
+    };
+    const CNode* found = nullptr;
+    std::vector<CNode*> pending{program->GetProgramBlock()};
+    while (!pending.empty() && !found) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (auto* procedure = NodeIf<CpliProcedure>(node); procedure && deps.procedures.Contains(procedure)) continue;
+        if (auto* on = NodeIf<CpliOn>(node)) {
+            auto* condition = NodeIf<CpliCondition>(on->GetCondition());
+            const bool named = condition && condition->type == CpliCondition::ctCONDITION;
+            if ((signals || !named) && leavesOrCopies(on->GetUnit())) found = on;
+            continue;
+        }
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (son->Get()) pending.push_back(son->Get());
+    }
+    return found;
+}
+
+// The storages an argument may name: its own, and for a parameter of the
+// caller what the calls of the caller pass there (each parameter followed
+// once); nothing for a dummy argument.
+void StoragesNamed(CNode* argument, const CallsByProcedure& calls, DeclarationSet& found, DeclarationSet& followed) {
+    CpliDeclare* storage = StoragePassed(argument);
+    if (!storage || !found.insert(storage).second) return;
+    CpliProcedure* owner = nullptr;
+    int index = 0;
+    if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index)) return;
+    for (CpliCall* call : CallsOf(calls, owner)) {
+        NodeRef* at = call->GetArguments()->First();
+        for (int i = 0; at && i < index; ++i) at = at->Next();
+        if (at) StoragesNamed(at->Get(), calls, found, followed);
+    }
+}
+
+// Storage only the run knows: BASED data on a locator other than ADDR of a
+// variable.
+bool UnknownStorage(const CpliDeclare* storage) {
+    auto* var = NodeIf<CpliVarDeclare>(storage);
+    return var && var->storage == CpliVarDeclare::sBASED;
+}
+
+// 4b. A call of the procedure two of whose arguments may be one storage
+// (CALL ADD2(K, K), CALL TWO(A, A(2)), two parameters of the caller that
+// its callers pass one variable to, BASED data): two copies would part
+// them, and the last copy-back would win. The first such call.
+const CpliCall* CallWithArgumentsSharingStorage(CNode* root, CpliProcedure* procedure) {
+    const CallsByProcedure calls = CallsWithArguments(root);
+    for (CpliCall* call : CallsOf(calls, procedure)) {
+        DeclarationSet seen;
+        int passed = 0;
+        bool unknown = false;
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
+            DeclarationSet named, followed;
+            StoragesNamed(argument->Get(), calls, named, followed);
+            if (named.empty()) continue;
+            ++passed;
+            for (const CpliDeclare* storage : named) {
+                unknown = unknown || UnknownStorage(storage);
+                if (!seen.insert(storage).second) return call;
+            }
+            if (unknown && passed > 1) return call;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the procedure keeps state of its own between calls: CONTROLLED
+// data, or STATIC data that it writes.
+const CpliVarDeclare* OwnState(CpliProcedure* procedure) {
+    std::unordered_set<const CpliDeclare*> statics;
+    const CpliVarDeclare* state = nullptr;
+    AnyNodeBelow(procedure, [&](CNode* node) {
+        auto* var = NodeIf<CpliVarDeclare>(node);
+        if (!var || var->external || var->GetParent()) return false;
+        if (var->storage == CpliVarDeclare::sCONTROLLED) return (state = var) != nullptr;
+        if (var->storage == CpliVarDeclare::sSTATIC) statics.insert(var);
+        return false;
+    });
+    if (state || statics.empty()) return state;
+    AnyNodeBelow(procedure, [&](CNode* node) {
+        auto* ref = NodeIf<CpliVar>(node);
+        CpliDeclare* declaration = ref ? TopLevel(ref->GetDeclare()) : nullptr;
+        if (!declaration || !statics.count(declaration) || !isWriting(ref)) return false;
+        state = NodeAs<CpliVarDeclare>(declaration);
+        return true;
+    });
+    return state;
+}
+
+// The procedures taken along that the complement still calls: referred to
+// from outside the procedures of the slice, or from one that is.
+template <class Resolve>
+std::unordered_set<const CpliProcedure*> KeptOnBothSides(CpliProgram* program, CpliProcedure* procedure,
+                                                         const Dependencies& deps, Resolve named) {
+    std::unordered_set<const CpliProcedure*> kept;
+    std::vector<CpliProcedure*> pending;
+    auto collect = [&](CNode* root, bool skipSlice) {
+        std::vector<CNode*> nodes{root};
+        while (!nodes.empty()) {
+            CNode* node = nodes.back();
+            nodes.pop_back();
+            auto* inner = NodeIf<CpliProcedure>(node);
+            if (skipSlice && inner && deps.procedures.Contains(inner)) continue;
+            if (auto* var = NodeIf<CpliVar>(node)) {
+                CpliProcedure* callee = named(var);
+                if (callee && deps.procedures.Contains(callee) && !Encloses(procedure, callee) &&
+                    kept.insert(callee).second)
+                    pending.push_back(callee);
+            }
+            for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+                if (son->Get()) nodes.push_back(son->Get());
+        }
+    };
+    collect(program->GetProgramBlock(), true);
+    while (!pending.empty()) {
+        CpliProcedure* next = pending.back();
+        pending.pop_back();
+        collect(next, false);
+    }
+    return kept;
+}
+
+// The outermost procedures of the program by their names, upper-cased.
+std::unordered_map<String, CpliProcedure*> OutermostProcedures(CpliProgram* program) {
+    std::unordered_map<String, CpliProcedure*> outermost;
+    NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
+    for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next())
+        if (auto* other = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr))
+            outermost.emplace(SliceContext::GetProcedureName(other).Upper(), other);
+    return outermost;
+}
+
+// The outermost procedure that a reference names, by its entry or by an
+// external declaration of its name; null for any other reference.
+CpliProcedure* OutermostNamed(CpliVar* var, const std::unordered_map<String, CpliProcedure*>& outermost) {
+    CpliDeclare* declaration = var->GetDeclare();
+    if (!EntryDeclaration(declaration)) return nullptr;
+    if (CpliProcedure* implementing = ImplementingProcedure(declaration))
+        return GetParentProcedure(implementing) ? nullptr : implementing;
+    const auto found = outermost.find(String(declaration->Repr).Upper());
+    return found == outermost.end() ? nullptr : found->second;
+}
+
+// 5. A procedure both programs keep (taken into the slice, still called by
+// the complement) with STATIC or CONTROLLED state: each program would have
+// its own, and the calls on each side would see half of them. For an
+// outermost procedure, what the slice takes along are the other outermost
+// procedures of its source that it reaches through calls.
+const CNode* SharedProcedureWithState(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps,
+                                      String& name) {
+    Dependencies taken;
+    std::unordered_set<const CpliProcedure*> kept;
+    if (GetParentProcedure(procedure)) {
+        kept = KeptOnBothSides(program, procedure, deps,
+                               [](CpliVar* var) { return ImplementingProcedure(var->GetDeclare()); });
+    } else {
+        const auto outermost = OutermostProcedures(program);
+        auto named = [&](CpliVar* var) { return OutermostNamed(var, outermost); };
+        taken.procedures.Add(procedure);
+        for (size_t next = 0; next < taken.procedures.items.size(); ++next)
+            AnyNodeBelow(taken.procedures.items[next], [&](CNode* node) {
+                if (auto* var = NodeIf<CpliVar>(node))
+                    if (CpliProcedure* reached = named(var)) taken.procedures.Add(reached);
+                return false;
+            });
+        kept = KeptOnBothSides(program, procedure, taken, named);
+    }
+    const Dependencies& along = GetParentProcedure(procedure) ? deps : taken;
+    for (CpliProcedure* dependent : along.procedures.items)
+        if (kept.count(dependent))
+            if (const CpliVarDeclare* state = OwnState(dependent)) {
+                name = SliceContext::GetProcedureName(dependent);
+                return state;
+            }
+    return nullptr;
+}
+
+// Whether the procedure reaches storage through a locator: BASED data on
+// a locator other than ADDR of a variable, or a pointer-qualified reference.
+bool UsesLocators(CpliProcedure* procedure) {
+    return AnyNodeBelow(procedure, [](CNode* node) {
+        if (NodeIf<CpliLocator>(node)) return true;
+        auto* var = NodeIf<CpliVar>(node);
+        CpliDeclare* declaration = var ? TopLevel(var->GetDeclare()) : nullptr;
+        return declaration && UnknownStorage(StorageNamed(declaration));
+    });
+}
+
+// 6. ADDR of storage the slice would copy (a copied global, or what a call
+// passes the procedure as an argument), anywhere in the program, while the
+// procedures of the slice reach storage through locators: a pointer set
+// from it reaches the storage the copies stand for, and BASED data on it is
+// written or read past the copies (P = ADDR(K); ... B BASED(P)). The first
+// such ADDR.
+const CNode* AddressOfCopiedStorage(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+    DeclarationSet copied;
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied) copied.insert(StorageOf(global));
+    const CallsByProcedure calls = CallsWithArguments(program->GetProgramBlock());
+    for (CpliCall* call : CallsOf(calls, procedure))
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (CpliDeclare* storage = StoragePassed(argument->Get())) copied.insert(storage);
+    const bool throughLocators = std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
+                                             [](CpliProcedure* dependent) { return UsesLocators(dependent); });
+    if (!throughLocators) return nullptr;
+    const CNode* found = nullptr;
+    AnyNodeBelow(program->GetProgramBlock(), [&](CNode* node) {
+        CpliDeclare* addressed = AddressedBy(node);
+        if (!addressed || !copied.count(addressed)) return false;
+        found = node;
+        return true;
+    });
+    return found;
+}
+
+// Whether some parameter of the procedure's entries passes the test.
+template <class Test>
+bool AnyParameter(CpliProcedure* procedure, Test test) {
+    bool found = false;
+    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+        auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+        for (NodeRefPEntry* e = constructor && constructor->GetParameters() ? constructor->GetParameters()->First()
+                                                                             : nullptr;
+             e && !found; e = e->Next())
+            found = test(e->GetItem() ? e->GetItem()->Get() : nullptr);
+    });
+    return found;
+}
+
+// 7. A parameter or a RETURNS value with a "*" extent: a caller's AUTOMATIC
+// copy or temporary cannot have one.
+bool StarExtentInTheInterface(CpliProcedure* procedure) {
+    bool star = AnyParameter(procedure, HasStarExtent);
+    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+        auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+        star = star || (constructor && constructor->GetReturns() && HasStarExtent(constructor->GetReturns()));
+    });
+    return star;
+}
+
+// 2e. A parameter named as one of the parameter structures (the slice of a
+// slice): grouping again would declare those names twice in every caller,
+// which holds the copies of the first grouping.
+bool TakesParameterStructures(CpliProcedure* procedure) {
+    const RunSettings& run = *RunCfg;
+    auto upper = [](String name) { return name.Upper(); };
+    const String names[] = {upper(run.InStructure), upper(run.OutStructure), upper(run.InOutStructure)};
+    return AnyParameter(procedure, [&](CNode* node) {
+        auto* parameter = NodeIf<CpliDeclare>(node);
+        return parameter && std::find(std::begin(names), std::end(names), upper(parameter->Repr)) != std::end(names);
+    });
+}
+
+// Whether a reference outside the procedure names one of its entries.
+bool CalledInTheProgram(CpliProgram* program, CpliProcedure* procedure) {
+    return AnyNodeBelow(program->GetProgramBlock(), [&](CNode* node) {
+        if (auto* inner = NodeIf<CpliProcedure>(node); inner == procedure) return false;
+        auto* var = NodeIf<CpliVar>(node);
+        return var && ImplementingProcedure(var->GetDeclare()) == procedure;
+    });
+}
+
+// 8b. An outermost procedure with parameters whose callers the run cannot
+// rewrite: a main procedure (its PARM comes from outside), or one that
+// neither its program nor the workspace calls (its callers are outside the
+// workspace).
+bool InterfaceIsFixed(CpliProgram* program, CpliProcedure* procedure) {
+    if (GetParentProcedure(procedure) || !AnyParameter(procedure, [](CNode* node) { return node != nullptr; }))
+        return false;
+    if (procedure->Main) return true;
+    if (CalledInTheProgram(program, procedure)) return false;
+    SliceProjectModel callers;
+    callers.CollectCallers(SliceContext::GetProcedureName(procedure));
+    return callers.CallersByEntry.empty();
+}
+
+// Whether the entry value named can come from outside the procedures of the
+// slice: a parameter of the sliced procedure, a global, or a parameter of a
+// procedure taken along that one of their calls passes such a value.
+bool EntryValueFromOutside(CpliDeclare* declaration, CpliProcedure* procedure, const Dependencies& deps,
+                           const CallsByProcedure& calls, DeclarationSet& followed) {
+    if (!declaration || !followed.insert(declaration).second) return false;
+    CpliProcedure* owner = nullptr;
+    int index = 0;
+    if (!declaration->parameter || !ParameterPosition(declaration, owner, index))
+        return !std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
+                            [&](CpliProcedure* dependent) { return DeclaredInside(dependent, declaration); });
+    if (owner == procedure || !deps.procedures.Contains(owner)) return true;
+    for (CpliCall* call : CallsOf(calls, owner)) {
+        NodeRef* at = call->GetArguments()->First();
+        for (int i = 0; at && i < index; ++i) at = at->Next();
+        CpliDeclare* passed = at ? BaseDeclaration(at->Get()) : nullptr;
+        if (passed && !EntryDeclaration(passed) && EntryValueFromOutside(TopLevel(passed), procedure, deps, calls, followed))
+            return true;
+    }
+    return false;
+}
+
+// 9. A call in the procedures of the slice through an entry variable whose
+// value may come from outside them: the procedure it calls is the
+// complement's, which works on the program's storage while the slice works
+// on the copies. The first such call.
+const CpliCall* CallThroughOutsideEntryValue(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+    const CallsByProcedure calls = CallsWithArguments(program->GetProgramBlock());
+    const CpliCall* found = nullptr;
+    for (CpliProcedure* dependent : deps.procedures.items) {
+        AnyNodeBelow(dependent, [&](CNode* node) {
+            auto* call = NodeIf<CpliCall>(node);
+            auto* callee = call ? NodeIf<CpliVar>(call->GetValue()) : nullptr;
+            CpliDeclare* declaration = callee ? callee->GetDeclare() : nullptr;
+            if (!declaration || !(declaration->parameter || NodeIf<CpliVarDeclare>(declaration)) ||
+                !TypeHolds<CpliEntryType>(declaration))
+                return false;
+            DeclarationSet followed;
+            if (!EntryValueFromOutside(TopLevel(declaration), procedure, deps, calls, followed)) return false;
+            found = call;
+            return true;
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The table.
+
+// Where a condition fails: the node the message names (null while the
+// condition holds) and the name it gives beside the procedure's.
+struct Breach {
+    const CNode* at = nullptr;
+    String name;
+};
+
+struct SliceCase {
+    CpliProgram* program;
+    CpliProcedure* procedure;
+    const Dependencies& deps;
+    CNode* root() const { return program->GetProgramBlock(); }
+};
+
+enum class Remedy {
+    ByReference,  // no parameter structures: the calls pass the arguments and the globals themselves
+    Refuse,       // no sound form: the slice is refused with the message
+};
+
+struct Condition {
+    const char* number;  // in the written list
+    Remedy remedy;
+    int message;  // 0: the by-reference form is taken without a message
+    Breach (*check)(const SliceCase&);
+};
+
+Breach At(const CNode* node, String name = String()) { return {node, std::move(name)}; }
+
+// Checked in this order: the by-reference rows while parameter structures
+// are on (the first that fails switches them off and gives its warning),
+// then every refusal. The silent rows come after those with a warning, so
+// that a shape with both still names its reason.
+const Condition kConditions[] = {
+    {"8a", Remedy::ByReference, 19305,
+     [](const SliceCase& s) { return At(SubEntryCount(s.procedure) > 1 ? s.procedure : nullptr); }},
+    {"7", Remedy::ByReference, 0,
+     [](const SliceCase& s) { return At(StarExtentInTheInterface(s.procedure) ? s.procedure : nullptr); }},
+    {"2e", Remedy::ByReference, 0,
+     [](const SliceCase& s) { return At(TakesParameterStructures(s.procedure) ? s.procedure : nullptr); }},
+    {"4a", Remedy::ByReference, 19317,
+     [](const SliceCase& s) { return At(CallPassingAGlobal(s.root(), s.procedure, s.deps)); }},
+    {"4c", Remedy::ByReference, 19318,
+     [](const SliceCase& s) { return At(CallWithMovingArgument(s.root(), s.procedure, s.deps)); }},
+    {"2b", Remedy::ByReference, 19320,
+     [](const SliceCase& s) {
+         CpliDeclare* global = s.deps.procedures.items.size() > 1 ? CopiedGlobalNamedLikeAMember(s.deps) : nullptr;
+         return global ? At(s.procedure, global->Repr) : Breach();
+     }},
+    {"4b", Remedy::ByReference, 19325,
+     [](const SliceCase& s) { return At(CallWithArgumentsSharingStorage(s.root(), s.procedure)); }},
+    {"3b", Remedy::ByReference, 19324,
+     [](const SliceCase& s) {
+         String name;
+         const CNode* at = LabelValueFromOutside(s.deps, name);
+         return At(at, name);
+     }},
+    {"3c", Remedy::ByReference, 19316,
+     [](const SliceCase& s) { return At(OnUnitEnteredFromTheSlice(s.program, s.deps)); }},
+    {"6", Remedy::ByReference, 19327,
+     [](const SliceCase& s) { return At(AddressOfCopiedStorage(s.program, s.procedure, s.deps)); }},
+    {"9", Remedy::ByReference, 19329,
+     [](const SliceCase& s) { return At(CallThroughOutsideEntryValue(s.program, s.procedure, s.deps)); }},
+    {"8b", Remedy::ByReference, 19328,
+     [](const SliceCase& s) { return At(InterfaceIsFixed(s.program, s.procedure) ? s.procedure : nullptr); }},
+    // An entry value without globals keeps its parameter list: the calls
+    // through the value pass what they passed.
+    {"8c", Remedy::ByReference, 0,
+     [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValueOf(s.root(), s.procedure) : nullptr); }},
+
+    {"1a", Remedy::Refuse, 19302,
+     [](const SliceCase& s) { return At(IntermediateDependency(s.procedure, s.deps) ? s.procedure : nullptr); }},
+    {"1b", Remedy::Refuse, 19321,
+     [](const SliceCase& s) {
+         CpliControlDeclare* entry =
+             GetParentProcedure(s.procedure) ? ContainerEntryCalled(s.procedure, s.deps) : nullptr;
+         return entry ? At(s.procedure, entry->Repr) : Breach();
+     }},
+    {"3a", Remedy::Refuse, 19313,
+     [](const SliceCase& s) {
+         CpliControlDeclare* label = LabelOutside(s.deps);
+         return label ? At(s.procedure, label->Repr) : Breach();
+     }},
+    {"2a", Remedy::Refuse, 19319,
+     [](const SliceCase& s) {
+         CpliDeclare* global = GlobalNamedLikeALocal(s.procedure, s.deps);
+         return global ? At(s.procedure, global->Repr) : Breach();
+     }},
+    {"2c", Remedy::Refuse, 19322,
+     [](const SliceCase& s) {
+         std::vector<CpliBlock*> blocks;
+         String name;
+         const CNode* at = CallWhereAGlobalIsShadowed(s.root(), s.procedure, PassedGlobals(s.deps), blocks, name);
+         return At(at, name);
+     }},
+    {"2d", Remedy::Refuse, 19322,
+     [](const SliceCase& s) {
+         String name;
+         const CNode* at = TakenReferenceRebound(s.procedure, s.deps, name);
+         return At(at, name);
+     }},
+    {"5", Remedy::Refuse, 19326,
+     [](const SliceCase& s) {
+         String name;
+         const CNode* at = SharedProcedureWithState(s.program, s.procedure, s.deps, name);
+         return At(at, name);
+     }},
+    {"10", Remedy::Refuse, 19314,
+     [](const SliceCase& s) { return At(UnsoundStatementInFront(s.program, s.procedure, s.deps)); }},
+    {"8c", Remedy::Refuse, 19315,
+     [](const SliceCase& s) {
+         const bool keeps = PassesNoGlobal(s.deps) && !RunCfg->Parametherized;
+         return At(keeps ? nullptr : EntryValueOf(s.root(), s.procedure));
+     }},
+};
+
+}  // namespace
+
+namespace slicing {
+
+bool CheckSliceConditions(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+    const SliceCase slice{program, procedure, deps};
+    const String name = SliceContext::GetProcedureName(procedure);
+    const Condition* byReference = nullptr;
+    Breach reason;
+    for (const Condition& condition : kConditions) {
+        if (condition.remedy != Remedy::ByReference || !RunCfg->Parametherized) continue;
+        if (Breach breach = condition.check(slice); breach.at) {
+            RunCfg->Parametherized = false;
+            byReference = &condition;
+            reason = std::move(breach);
+        }
+    }
+    for (const Condition& condition : kConditions) {
+        if (condition.remedy != Remedy::Refuse) continue;
+        if (Breach breach = condition.check(slice); breach.at) {
+            ErrorTable->Error(breach.at, condition.message, name, breach.name);
+            return false;
+        }
+    }
+    if (byReference && byReference->message) ErrorTable->Error(reason.at, byReference->message, name, reason.name);
+    return true;
+}
+
+}  // namespace slicing
