@@ -37,12 +37,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # the sliced procedure), each with its reason; an entry that passes fails the test, and so
 # does one no run names, so the list cannot go stale.
 set(known_failures
-  # The slice of the external POSTB gives it parameter structures, but the
-  # slice project no longer holds CALLER_S_Compl (CALLER, another program of
-  # the folder, calling POSTB_S): CALLER still calls POSTB, which none of
-  # the files defines. Until now the row ran another program's main
-  # procedure, which never called POSTB.
+  # The slices of the external POSTB, RELAY and SCANNER give them parameter
+  # structures, but the slice project no longer holds the calling programs
+  # rewritten (CALLER_S_Compl calling POSTB_S, and so for RELAYM and
+  # SCANMAIN): those still call the old entries, which none of the files
+  # defines. Until now these rows ran another program's main procedure,
+  # which never called them.
   "slice:host/rules-corpus/sl/LIBB_5_2"
+  "slice:host/rules-corpus/sl/RELAYS_3_2"
+  "slice:host/rules-corpus/sl/SCANNER_2_2"
 )
 
 # The refusals of the fixtures' rows, as "RUN:FOLDER/PROGRAM NUMBERS" (a
@@ -362,19 +365,29 @@ foreach(pair ${folders})
     list(REMOVE_ITEM others ${name})
     set(own 1)
     run(${dir} ${name} ${others})
-    # A program without a main procedure runs under the first main of the
-    # folder that calls into it, which then leads its runs.
-    foreach(lead ${others})
-      if(NOT ran EQUAL 4)
-        break()
+    # A program without a main procedure runs under the first program of
+    # the folder whose run ends and calls into it, which then leads its
+    # runs; without one, the first lead whose run calls into it says why.
+    if(ran EQUAL 4)
+      set(first_found)
+      foreach(lead ${others})
+        set(rest ${others})
+        list(REMOVE_ITEM rest ${lead})
+        run(${dir} ${name} ${lead} ${rest})
+        if(ran EQUAL 0)
+          set(lead_${key} ${lead})
+          break()
+        elseif(NOT ran EQUAL 4 AND NOT first_found)
+          set(first_found ${lead})
+          set(first_ran ${ran})
+          set(first_why "${why}")
+        endif()
+      endforeach()
+      if(NOT ran EQUAL 0 AND first_found)
+        set(ran ${first_ran})
+        set(why "${first_why}")
       endif()
-      set(rest ${others})
-      list(REMOVE_ITEM rest ${lead})
-      run(${dir} ${name} ${lead} ${rest})
-      if(NOT ran EQUAL 4)
-        set(lead_${key} ${lead})
-      endif()
-    endforeach()
+    endif()
     if(ran EQUAL 0)
       set(expected_${key} "${printed}")
       set(parse_numbers_${key} ${parse_numbers})
