@@ -170,10 +170,16 @@ private:
 
     template <typename Part>
     std::vector<std::string> Joined(Part part) const {
-        std::vector<std::string> all = {};
+        std::vector<std::string> all;
         for (const Hazard* hazard : chosen_)
             for (const std::string& line : hazard->*part) all.push_back(line);
         return all;
+    }
+
+    static std::string CommaList(const std::vector<std::string>& items) {
+        std::string list;
+        for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+        return list;
     }
 
     // Lines with "@CALL" made calls of S; a LABEL argument names a label of
@@ -186,12 +192,11 @@ private:
                 continue;
             }
             const std::string lead = indent + line.substr(0, at);
-            std::string arguments, label;
-            for (const std::string& argument : Joined(&Hazard::arguments)) {
-                std::string text = argument;
-                if (text == "@LABEL") text = label = "BACK" + std::to_string(++labels_);
-                arguments += (arguments.empty() ? "" : ", ") + text;
-            }
+            std::vector<std::string> given = Joined(&Hazard::arguments);
+            std::string label;
+            for (std::string& argument : given)
+                if (argument == "@LABEL") argument = label = "BACK" + std::to_string(++labels_);
+            const std::string arguments = CommaList(given);
             lines_.push_back(lead + "CALL S" + (arguments.empty() ? "" : "(" + arguments + ")") + ";");
             if (!label.empty()) lines_.push_back(lead + label + ": ;");
         }
@@ -205,12 +210,11 @@ private:
         for (const std::string& line : Joined(&Hazard::globals)) lines_.push_back("  " + line);
         for (const std::string& line : Joined(&Hazard::prologue)) lines_.push_back("  " + line);
         AddExpanded(Joined(&Hazard::main), "  ");
-        std::string printed;
-        for (const std::string& global : Joined(&Hazard::printed)) printed += (printed.empty() ? "" : ", ") + global;
-        lines_.push_back("  PUT SKIP LIST(" + printed + ");");
-        std::string parameters;
+        lines_.push_back("  PUT SKIP LIST(" + CommaList(Joined(&Hazard::printed)) + ");");
+        std::vector<std::string> names;
         for (const std::string& parameter : Joined(&Hazard::parameters))
-            parameters += (parameters.empty() ? "" : ", ") + parameter.substr(0, parameter.find_first_of(" ("));
+            names.push_back(parameter.substr(0, parameter.find_first_of(" (")));
+        const std::string parameters = CommaList(names);
         lines_.push_back("S: PROC" + (parameters.empty() ? "" : "(" + parameters + ")") + ";");
         for (const std::string& parameter : Joined(&Hazard::parameters)) lines_.push_back("  DCL " + parameter + ";");
         for (const std::string& line : Joined(&Hazard::locals)) lines_.push_back("  " + line);
