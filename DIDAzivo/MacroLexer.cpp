@@ -714,6 +714,12 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     return Finish(token, ltIdent);
 }
 
+// A file that ends inside a comment was read as comment text from its "/*"
+// on: said there, or the text it swallowed passes unseen.
+void MacroLexer::ReportCommentLeftOpen(const lex& comment) {
+    if (buffer_.IsFile()) Report(comment.start, 5621);
+}
+
 void MacroLexer::ScanComment(lex& token, bool takeStart) {
     if (EnteredAtEnd(5623)) return Finish(token, ltComment);
     const DidAzivoConfiguration& conf = Conf();
@@ -740,6 +746,7 @@ void MacroLexer::ScanComment(lex& token, bool takeStart) {
         token.stop = r.pos;
         if (r.ch != kBlank) buffer_.lineBlank = false;
         if (atEnd_) {
+            ReportCommentLeftOpen(token);
             buffer_.mode = SourceBuffer::Ended;
             return Finish(token, ltString);
         }
@@ -764,6 +771,7 @@ void MacroLexer::ScanCommentGraphic(lex& token, bool takeStart) {
     for (bool first = true;; first = false) {
         const CharRecord r = NextChar();
         if (atEnd_) {
+            ReportCommentLeftOpen(token);
             buffer_.mode = SourceBuffer::Ended;
             return EndToken(token);
         }

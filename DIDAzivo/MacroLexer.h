@@ -59,6 +59,7 @@ private:
     void ScanBlankRest(lex& token, unsigned line);
     void ScanString(lex& token, bool takeStart);
     void ScanComment(lex& token, bool takeStart);
+    void ReportCommentLeftOpen(const lex& comment);
     void ScanCommentGraphic(lex& token, bool takeStart);
     void ScanGraphic(lex& token, bool takeStart);
     void EndToken(lex& token);

@@ -183,6 +183,40 @@ TEST_F(DIDAzivoScanner, TokensOfNormalText) {
     }
 }
 
+// A file that ends inside a comment says so once, where the comment starts:
+// the text after its "/*" was all read as comment. A text that is no file
+// (a macro value, an argument) ends its comment silently.
+TEST_F(DIDAzivoScanner, AFileEndingInsideACommentSaysWhereTheCommentStarts) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::string where;  // "line:column" of the message, empty for none
+    } cases[] = {
+        {"a closed comment", " A /* x */\n", ""},
+        {"a comment open at the end", " A;\n   /* x\n B;\n", "2:4"},
+        {"a comment closed past the right margin", " /*" + std::string(69, 'c') + " */\n P: PROC;\n", "1:2"},
+        {"a double-byte run open at the end", " /* \x0e\x41\x41\n", "1:2"},
+    };
+    SetConf([] {
+        DidAzivoConfiguration conf;
+        conf.leftGraphic = u'\x0e';
+        conf.rightGraphic = u'\x0f';
+        conf.graphicsEnabled = true;
+        return conf;
+    }());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorTable->Reset();
+        ScanFile("c.pli", c.source);
+        std::string where;
+        for (const ReportedMessage& m : ErrorTable->Messages())
+            if (m.number == 5621)
+                where += std::to_string(m.where.Line() + 1) + ":" + std::to_string(m.where.Column() + 1);
+        EXPECT_EQ(where, c.where);
+        EXPECT_EQ(MessageNumbers().size(), c.where.empty() ? 0u : 1u);
+    }
+}
+
 TEST_F(DIDAzivoScanner, Char48Spellings) {
     PLICfg->Setcharset(PLIConfiguration::char48);
     EXPECT_EQ(Dump(ScanText(u"A//B")), "18'A' 39'//' 18'B'");

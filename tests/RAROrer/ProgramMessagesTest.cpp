@@ -203,6 +203,11 @@ TEST_F(ProgramMessages, ProgramFaultsAreReportedOnceAtTheirPlace) {
         {"three loose statements", "DCL A FIXED BIN(31);\nA = 1;\nA = 2;\nA = 3;", {"5827 1:2"}, true},
         {"the source ends inside two groups", "P: PROC;\n DCL A FIXED BIN(31);\n DO;\n A = 1;", {"5743 4:8"},
          true},
+        // The whole program read as one comment is no program at all.
+        {"a comment whose end lies past the right margin",
+         "/* the end of this comment lies past column 72 ............................ */\nP: PROC;\nEND P;",
+         {"5621 1:2"}, false},
+        {"a comment left open after the program", "P: PROC;\nEND P;\n/* the end", {"5621 3:2"}, false},
     });
 }
 

@@ -219,15 +219,46 @@ std::string Narrow(std::u16string_view text) {
     return narrow;
 }
 
+// The builtin's name in the table, else as the program writes it.
+std::string BuiltinName(const CpliBuiltinCall& call) {
+    return call.description < CpliBuiltinCall::NOT_BUILTIN ? Narrow(CpliBuiltinCall::Names[call.description])
+                                                           : Narrow(call.Repr.view());
+}
+
 }  // namespace
+
+// SUBSTR(S, I, J) = V: the characters (bits) I to I+J-1 of S become V,
+// padded or cut to their J; S keeps its length, a VARYING one its current
+// length. Any other pseudovariable is outside the run's subset.
+bool Interpreter::AssignPseudovariable(const CNode* target, const CNode* source, Frame& frame) {
+    auto* call = NodeIf<CpliBuiltinCall>(const_cast<CNode*>(target));
+    if (!call) return false;
+    const std::string name = BuiltinName(*call);
+    if (name != "SUBSTR") throw Unsupported("the pseudovariable " + name);
+    Arguments args;
+    for (CSeqIterator it(call->GetArguments()); it; ++it) args.push_back(*it);
+    if (args.size() < 2) throw Unsupported("SUBSTR with too few arguments");
+    const Ref whole = Resolve(args[0], frame);
+    if (!whole.element || !whole.shape->scalar.IsString()) throw Unsupported("SUBSTR of no string variable");
+    const Scalar& scalar = whole.shape->scalar;
+    std::string text = memory_.Load(whole.address, scalar).text;
+    const Operands operands{*this, frame, args};
+    const long from = operands.Integer(1);
+    const long length = operands.Has(2) ? operands.Integer(2) : long(text.size()) - from + 1;
+    if (from < 1 || length < 0 || from - 1 + length > long(text.size()))
+        throw Unsupported("SUBSTR out of its string (STRINGRANGE)");
+    const Value part = Convert(Eval(source, frame), Scalar{scalar.kind, false, 0, 0, int(length), false});
+    text.replace(std::size_t(from - 1), std::size_t(length), part.text);
+    memory_.Store(whole.address, scalar, SameKind(part, text));
+    return true;
+}
 
 Value Interpreter::Builtin(const CNode* node, Frame& frame) {
     Arguments args;
     std::string name;
     CType* type = nullptr;
     if (auto* call = NodeIf<CpliBuiltinCall>(const_cast<CNode*>(node))) {
-        name = call->description < CpliBuiltinCall::NOT_BUILTIN ? Narrow(CpliBuiltinCall::Names[call->description])
-                                                                : Narrow(call->Repr.view());
+        name = BuiltinName(*call);
         for (CSeqIterator it(call->GetArguments()); it; ++it) args.push_back(*it);
         type = call->ExprType.Get();
     } else if (auto* var = NodeIf<CpliVar>(const_cast<CNode*>(node))) {

@@ -224,7 +224,8 @@ void Interpreter::Run() {
         for (NodeRefPEntry* e = block ? block->GetSubBlocks()->First() : nullptr; e && !main; e = e->Next())
             if (auto* procedure = NodeIf<CpliProcedure>(e->GetItem())) main = procedure, mainProgram = k;
     }
-    if (!main) throw Outside(sources_.front().name + ": no procedure to run");
+    if (!main) throw NothingRan(sources_.front().name + ": no procedure to run");
+    filesRun_.assign(sources_.size(), false);
     for (std::size_t k = 0; k < sources_.size(); ++k) {
         auto frame = std::make_shared<Frame>();
         frame->block = sources_[k].program->GetProgramBlock();
@@ -318,8 +319,10 @@ std::unique_ptr<Shape> Interpreter::MakeShape(const CpliDeclare* declare, Frame&
             d.upper = bound(dimension->GetUpperBound(), 0, [&] { return fromStar(false); });
             d.lower = dimension->GetLowerBound() ? bound(dimension->GetLowerBound(), 1, [&] { return fromStar(true); })
                                                  : 1;
-            if (!dimension->GetLowerBound() && As<CpliAsterisk>(dimension->GetUpperBound() ? dimension->GetUpperBound()->GetBound() : nullptr))
-                d.lower = fromStar(true);
+            // A "*" extent takes both bounds from the argument (the model
+            // gives the dimension a lower bound of 1 all the same).
+            const CpliBound* upper = dimension->GetUpperBound();
+            if (As<CpliAsterisk>(upper ? upper->GetBound() : nullptr)) d.lower = fromStar(true);
             shape->dims.push_back(d);
         }
         constructor = array->GetItem();
@@ -612,6 +615,9 @@ Flow Interpreter::ExecBody(const CSequence* body, Frame& frame) {
 Flow Interpreter::Assignment(const CpliStatement* statement, Frame& frame) {
     auto* assignment = static_cast<const CpliAssignment*>(statement);
     if (assignment->by_name) throw Unsupported("BY NAME");
+    if (assignment->Operation == CpliBinaryOp::Nop &&
+        AssignPseudovariable(assignment->GetDest(), assignment->GetSrc(), frame))
+        return {};
     const Ref target = Resolve(assignment->GetDest(), frame);
     if (assignment->Operation != CpliBinaryOp::Nop) {
         if (!target.element || target.shape->IsStructure()) throw Unsupported("a compound assignment to an aggregate");
@@ -1084,8 +1090,15 @@ Binding Interpreter::Argument(const CNode* argument, const CpliDeclare* paramete
         const std::unique_ptr<Shape> given = ref.shape->Clone();
         if (ref.element) given->dims.clear();
         binding.shape = MakeShape(parameter, callee, given.get());
-        binding.address = ref.address;
-        return binding;
+        // A string of another kind or VARYING-ness than the parameter's
+        // does not match it: the parameter gets a dummy argument.
+        const Scalar& mine = binding.shape->scalar;
+        const Scalar& theirs = ref.shape->scalar;
+        const bool matches = !mine.IsString() || (mine.kind == theirs.kind && mine.varying == theirs.varying);
+        if (matches || !ref.element || binding.shape->IsStructure()) {
+            binding.address = ref.address;
+            return binding;
+        }
     }
     const Value value = argument ? Eval(argument, caller) : Value::OfChar("");
     Shape given;
@@ -1103,6 +1116,7 @@ Value Interpreter::Invoke(const EntryValue& callee, const CSequence* arguments, 
     const CpliProcedure* procedure = callee.entry->GetProcedure();
     std::shared_ptr<Frame> frame = Enter(procedure, callee.env, &caller);
     frame->program = callee.env ? callee.env->program : caller.program;
+    filesRun_[frame->program] = true;
     std::vector<const CNode*> given;
     for (CSeqIterator it(arguments); it; ++it) given.push_back(*it);
     std::size_t k = 0;

@@ -35,6 +35,10 @@ struct Outside : std::runtime_error {
 struct BudgetSpent : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// No file holds a procedure to run.
+struct NothingRan : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct Frame;
 
@@ -93,6 +97,8 @@ public:
     // Runs the main procedure; the output so far is kept when it throws.
     void Run();
     Output& Out() { return out_; }
+    // Whether a procedure of the file (its index in the sources) ran.
+    bool RanAProcedureOf(std::size_t file) const { return file < filesRun_.size() && filesRun_[file]; }
 
     // For the builtins.
     Value Eval(const CNode* expression, Frame& frame);
@@ -153,6 +159,8 @@ private:
 
     // Assignments of scalars and aggregates.
     void Assign(const Ref& target, const CNode* source, Frame& frame);
+    // A pseudovariable target (SUBSTR): false when `target` is none.
+    bool AssignPseudovariable(const CNode* target, const CNode* source, Frame& frame);
     void Leaves(const Shape& shape, Address at, std::vector<std::pair<Address, const Shape*>>& out) const;
     std::vector<std::pair<Address, const Shape*>> LeavesOf(const Ref& ref);
     void PutItem(const CNode* item, Frame& frame);
@@ -184,6 +192,7 @@ private:
     std::vector<Source> sources_;
     long long budget_;
     long long steps_ = 0;
+    std::vector<bool> filesRun_;
     Memory memory_;
     Output out_;
     std::vector<StatementFn> statements_;

@@ -269,6 +269,44 @@ const Case kCases[] = {
      "PUT EDIT('K')(A) ('L')(A) SKIP;\n"
      "END T;\n",
      "\nAB\nC 3D\nIJ\nKL\n"},
+    {"SUBSTR as a pseudovariable of fixed, VARYING and bit strings",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL C CHAR(6) INIT('ABCDEF'), V CHAR(8) VARYING INIT('XYZ');\n"
+     "DCL B BIT(4) INIT('0000'B);\n"
+     "SUBSTR(C, 2, 3) = 'Q';\n"
+     "SUBSTR(V, 2) = 'MN';\n"
+     "SUBSTR(B, 3, 1) = '1'B;\n"
+     "PUT LIST(C, V, B);\n"
+     "END T;\n",
+     "AQ  EF XMN '0010'B\n"},
+    // A VARYING string does not match a CHAR(*) parameter: a dummy of its
+    // current length (the typing makes none for an alternative of a GENERIC
+    // name).
+    {"a VARYING argument of a CHAR(*) parameter",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL V CHAR(8) VARYING INIT('AB');\n"
+     "DCL G GENERIC(SHOW WHEN(CHAR));\n"
+     "PUT LIST(SHOW(V), G(V), V);\n"
+     "SHOW: PROC(X) RETURNS(CHAR(8) VARYING);\n"
+     "DCL X CHAR(*);\n"
+     "X = 'Q';\n"
+     "RETURN(X || '.');\n"
+     "END SHOW;\n"
+     "END T;\n",
+     "Q . Q . AB\n"},
+    // A "*" extent takes the argument's bounds, its lower bound too.
+    {"a parameter of \"*\" extents with the bounds of its argument",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL A(2:6) FIXED BIN(31) INIT(1, 2, 3, 4, 5);\n"
+     "DCL M(0:1, 3) FIXED BIN(31) INIT(1, 2, 3, 4, 5, 6);\n"
+     "CALL SHOW(A, M);\n"
+     "SHOW: PROC(X, Y);\n"
+     "DCL X(*) FIXED BIN(31), Y(*, *) FIXED BIN(31);\n"
+     "PUT LIST(LBOUND(X, 1), HBOUND(X, 1), X(2), X(6));\n"
+     "PUT LIST(LBOUND(Y, 1), HBOUND(Y, 2), Y(0, 3));\n"
+     "END SHOW;\n"
+     "END T;\n",
+     "2 6 1 5 0 3 3\n"},
 };
 
 TEST_F(InterpreterTest, RunsEachCaseOfTheTable) {
@@ -333,6 +371,36 @@ TEST_F(InterpreterTest, NamesTheFileAndLineOfEveryStopOutsideTheSubset) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.message.find(c.where), std::string::npos) << result.message;
     }
+}
+
+// A run in which no procedure of the first file runs says nothing about
+// that file: another file's main procedure ran in its place.
+TEST_F(InterpreterTest, FailsARunWhereNoProcedureOfTheFirstFileRuns) {
+    const std::string caller = Shifted("MAINP: PROC OPTIONS(MAIN);\nPUT LIST('MAIN');\nEND MAINP;\n");
+    const struct {
+        const char* name;
+        std::string first;
+    } cases[] = {
+        {"a file of comments alone", Shifted("/* nothing but a comment */\n")},
+        {"a procedure nothing calls", Shifted("LIB: PROC;\nPUT LIST('LIB');\nEND LIB;\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zvrun::RunResult result = Run({{"FIRST.pli", c.first}, {"MAINP.pli", caller}});
+        EXPECT_EQ(result.exitCode, 4) << result.message;
+        EXPECT_NE(result.message.find("FIRST.pli"), std::string::npos) << result.message;
+    }
+    EXPECT_EQ(Run({{"FIRST.pli", Shifted("/* nothing but a comment */\n")}}).exitCode, 4);
+}
+
+// The parses' messages are kept for the caller to compare, by file.
+TEST_F(InterpreterTest, KeepsTheMessagesOfEveryFilesParse) {
+    const zvrun::RunResult result =
+        Run({{"T.pli", Shifted("T: PROC OPTIONS(MAIN);\nQ = 1;\nPUT LIST(Q);\nEND T;\n")}});
+    EXPECT_EQ(result.exitCode, 0) << result.message;
+    std::string numbers;
+    for (const zvrun::ParseMessage& m : result.parseMessages) numbers += m.file + ":" + std::to_string(m.number) + " ";
+    EXPECT_EQ(numbers, "T.pli:5822 T.pli:5934 ");
 }
 
 TEST_F(InterpreterTest, StopsWhenTheBudgetRunsOut) {

@@ -1,19 +1,26 @@
 // zvrun: runs PL/I programs over the resolved model, for the tests.
 //
-//   zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] FILE...
+//   zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] [--own N] [--messages] FILE...
 //
-// The first file holds the main procedure; external entries resolve among
-// all the files given. With --renamed, the files run as if their calls of
-// the entries a rules run renamed by adding SUFFIX were renamed too. Standard output gets what the program's PUT
-// statements write. Exit codes: 0 the program ended, 1 a file could not be
-// parsed or the command line is wrong, 2 the program uses something outside
-// the run's subset (the message names the statement), 3 the statement
-// budget (default 10 million) ran out.
+// The first file holds the main procedure, or a procedure the main
+// procedure calls; external entries resolve among all the files given. The
+// first N files (--own, default 1) are the program the run is for: a
+// procedure of one of them must run. With
+// --renamed, the files run as if their calls of the entries a rules run
+// renamed by adding SUFFIX were renamed too; with --messages, standard error
+// gets a line "message NUMBER FILE" for each message the files' parses gave.
+// Standard output gets what the program's PUT statements write. Exit codes:
+// 0 the program ended, 1 a file could not be parsed or the command line is
+// wrong, 2 the program uses something outside the run's subset (the message
+// names the statement), 3 the statement budget (default 10 million) ran out,
+// 4 no procedure of the program's own files ran (the run says nothing about
+// it).
 #include "zvrun/Runner.h"
 
 #include "baselib/Configuration.h"
 #include "baselib/String.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +29,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] FILE...\n");
+    std::fprintf(stderr,
+                 "usage: zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] [--own N] "
+                 "[--messages] FILE...\n");
     return 1;
 }
 
@@ -42,9 +51,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     long long budget = 10'000'000;
     std::string renamedSuffix;
+    bool showMessages = false;
+    std::size_t ownFiles = 1;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
-        if ((arg == "--project" || arg == "--set" || arg == "--budget" || arg == "--renamed") && k + 1 >= argc)
+        if ((arg == "--project" || arg == "--set" || arg == "--budget" || arg == "--renamed" || arg == "--own") &&
+            k + 1 >= argc)
             return Usage();
         if (arg == "--project") {
             cfg->SetProjectPath(String(std::string(argv[++k])));
@@ -57,6 +69,10 @@ int main(int argc, char** argv) {
             budget = std::atoll(argv[++k]);
         } else if (arg == "--renamed") {
             renamedSuffix = argv[++k];
+        } else if (arg == "--own") {
+            ownFiles = std::size_t(std::max(1LL, std::atoll(argv[++k])));
+        } else if (arg == "--messages") {
+            showMessages = true;
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {
@@ -64,9 +80,12 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) return Usage();
-    const zvrun::RunResult result = zvrun::RunFiles(files, budget, renamedSuffix);
+    const zvrun::RunResult result = zvrun::RunFiles(files, budget, renamedSuffix, ownFiles);
     std::fputs(result.output.c_str(), stdout);
     std::fflush(stdout);
+    if (showMessages)
+        for (const zvrun::ParseMessage& m : result.parseMessages)
+            std::fprintf(stderr, "message %d %s\n", m.number, m.file.c_str());
     if (!result.message.empty()) std::fprintf(stderr, "zvrun: %s\n", result.message.c_str());
     return result.exitCode;
 }

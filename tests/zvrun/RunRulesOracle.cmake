@@ -13,10 +13,19 @@
 # skipped and counted.
 # Every rules run's exit code and messages are read: a run that exits with
 # an error or writes nothing is refused, counted apart by message and never
-# run (its source does not stand in for it). In the generated programs a
-# refused slice is a fault unless each of its messages is a refusal with no
-# sound form (no_sound_form below, as docs/decisions/structure-slicing.md
-# gives them); dce of a program without dead code (19250) is counted apart.
+# run (its source does not stand in for it); one that writes nothing and
+# says nothing is a fault. In the generated programs a refused slice is
+# counted apart when each of its messages is a refusal of the slicer
+# (slicer_refusal below), else it is a fault; in the fixtures every refusal
+# but those listed in expected_refusals is a fault; dce of a program without
+# dead code (19250) is counted apart.
+# A row cannot pass without testing something: the source run fails it when
+# no procedure of its own file runs (zvrun's exit 4: a file read as one
+# comment, or another file's main procedure in its place), and so does a
+# program without a procedure to slice; an output whose parse gives a
+# message its source's did not is a fault. Every program of the folder ROWS
+# (of the fixtures; the rules corpus) is a row made for the oracle: one that
+# does not parse clean is a fault too (it would be no row at all).
 # Every fault is listed before the test fails, with the seed or folder, the
 # run, the procedure and both texts; the files stay in WORK.
 
@@ -28,23 +37,56 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # the sliced procedure), each with its reason; an entry that passes fails the test, and so
 # does one no run names, so the list cannot go stale.
 set(known_failures
+  # The slices of the external POSTB, RELAY and SCANNER give them parameter
+  # structures, but the slice project no longer holds the calling programs
+  # rewritten (CALLER_S_Compl calling POSTB_S, and so for RELAYM and
+  # SCANMAIN): those still call the old entries, which none of the files
+  # defines. Until now these rows ran another program's main procedure,
+  # which never called them.
+  "slice:host/rules-corpus/sl/LIBB_5_2"
+  "slice:host/rules-corpus/sl/RELAYS_3_2"
+  "slice:host/rules-corpus/sl/SCANNER_2_2"
 )
 
-# The refusals of a slice that no sound slice exists for, by message, with
-# the shape that causes each (docs/decisions/structure-slicing.md).
-set(no_sound_form
-  "19313: the procedure refers to a label or format its container defines (a GO TO out of it)"
-  "19314: a call of the entry with no sound place in front of its statement"
-  "19315: the entry is passed as a value while the slice gives it parameters"
-  "19316: a procedure of the slice SIGNALs a condition whose ON-unit uses a global it gets in a copy"
-  "19319: the procedure declares the name of a global it uses, which the slice declares beside it"
-  "19321: a procedure of the slice calls an entry of the outermost procedure around it"
+# The refusals of the fixtures' rows, as "RUN:FOLDER/PROGRAM NUMBERS" (a
+# slice as above), each with its reason: every other refusal of a fixture
+# is a fault (its row is made to be written and run), and so is an entry
+# whose run is not refused with those numbers.
+set(expected_refusals
+  "slice:host/rules-corpus/sl/CALLRET_8_2 19314: its call sits where its value cannot be computed in front"
+  "slice:host/rules-corpus/sl/ENTRYVAL_15_2 19315: the entry is passed as a value while the slice gives it parameters"
+  "slice:host/rules-corpus/sl/PARMREAD_12_2 19314: a parameter that is the global the function changes, read before it"
+  "slice:host/rules-corpus/sl/ENTGLOB_13_2 19315: ADDTEN's entry is passed as a value"
+  "slice:host/rules-corpus/sl/SHADOW_8_2 19322: N would mean a local of the caller in the slice of OUTER"
+  "slice:host/rules-corpus/sl/SHADOW_13_2 19322: N would mean another declaration in the slice of BUMP"
+  "slice:host/rules-corpus/sl/SHADOW_19_2 19322: L would mean another declaration in the slice of ADDL"
+  "slice:host/rules-corpus/sl/STATCNT_8_2 19326: TICK, called by both programs, keeps STATIC state"
 )
-set(no_sound_numbers)
-foreach(row ${no_sound_form})
-  string(REGEX MATCH "^[0-9]+" number "${row}")
-  list(APPEND no_sound_numbers ${number})
+
+# A slice refusal of a generated program counts apart when each of its
+# messages is the slicer's refusal of a procedure it cannot slice soundly
+# (the 193xx messages of error severity, docs/decisions/structure-slicing.md:
+# a GO TO out of the procedure, a condition of the parameter-structure form
+# that fails, ...), but not 19301 and 19304: a slice position that holds no
+# procedure and a procedure removed as dead code are faults of the run.
+function(slicer_refusal numbers severities result)
+  set(refusal TRUE)
+  foreach(number ${numbers})
+    if(NOT number MATCHES "^193[0-9][0-9]$" OR number MATCHES "^1930[14]$"
+       OR NOT "${number}:error" IN_LIST severities)
+      set(refusal FALSE)
+    endif()
+  endforeach()
+  set(${result} ${refusal} PARENT_SCOPE)
+endfunction()
+
+# The expected refusals without their reasons, "RUN:FOLDER/PROGRAM NUMBERS".
+set(expected_refusals_runs)
+foreach(row ${expected_refusals})
+  string(REGEX REPLACE ":[^:]*$" "" run_and_numbers "${row}")
+  list(APPEND expected_refusals_runs "${run_and_numbers}")
 endforeach()
+set(refused_as_expected)
 
 set(faults)
 set(passed_known)
@@ -56,26 +98,44 @@ set(refusals)
 set(refused_numbers)
 set(ran_entries)
 
-# run(DIR FILE...): zvrun in the project DIR; ran (exit code), printed and
-# why (its message) in the caller's scope.
+# run(DIR FILE...): zvrun in the project DIR, the first `own` files (1 when
+# unset) the program the run is for; ran (exit code), printed, why
+# (its message) and parse_numbers (the numbers of the files' parse messages, each
+# once) in the caller's scope.
 function(run dir)
-  execute_process(COMMAND ${RUN} --project ${dir} ${settings} ${ARGN} OUTPUT_VARIABLE o ERROR_VARIABLE e
+  if(NOT own)
+    set(own 1)
+  endif()
+  execute_process(COMMAND ${RUN} --project ${dir} ${settings} --messages --own ${own} ${ARGN}
+                  OUTPUT_VARIABLE o ERROR_VARIABLE e
                   RESULT_VARIABLE code TIMEOUT 120)
+  string(REGEX MATCHALL "message [0-9]+ [^\n]*\n" lines "${e}")
+  set(numbers)
+  foreach(line ${lines})
+    string(REGEX MATCH "^message ([0-9]+)" found "${line}")
+    list(APPEND numbers ${CMAKE_MATCH_1})
+  endforeach()
+  list(REMOVE_DUPLICATES numbers)
+  string(REGEX REPLACE "(^|\n)message [0-9]+ [^\n]*" "" e "${e}")
   set(ran "${code}" PARENT_SCOPE)
   set(printed "${o}" PARENT_SCOPE)
   set(why "${e}" PARENT_SCOPE)
+  set(parse_numbers "${numbers}" PARENT_SCOPE)
 endfunction()
 
 # The message numbers of a rules run's output `out` that say why it wrote
-# nothing: those of severity error or worse, else every one.
-function(refusal_messages result)
+# nothing: those of severity error or worse, else every one; and each
+# number with its severity ("19313:error") in `severities`.
+function(refusal_messages result severities)
   string(REGEX MATCHALL "(^|\n)[0-9]+ [a-z]+ " lines "${out}")
   set(errors)
   set(all)
+  set(pairs)
   foreach(line ${lines})
     string(STRIP "${line}" line)
     string(REGEX MATCH "^([0-9]+) ([a-z]+)" found "${line}")
     list(APPEND all ${CMAKE_MATCH_1})
+    list(APPEND pairs "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
     if(NOT CMAKE_MATCH_2 MATCHES "^(warning|info|information)$")
       list(APPEND errors ${CMAKE_MATCH_1})
     endif()
@@ -85,45 +145,48 @@ function(refusal_messages result)
   endif()
   list(REMOVE_DUPLICATES errors)
   set(${result} "${errors}" PARENT_SCOPE)
+  set(${severities} "${pairs}" PARENT_SCOPE)
 endfunction()
 
 # rules_wrote(ENTRY WROTE_SOMETHING): after a rules run (rc, out): whether it
 # ran and wrote its programs (`wrote` in the caller's scope). One that exited
-# with an error or wrote nothing is a refusal, counted by message; in a
-# generated program a refused slice whose messages are not all refusals with
-# no sound form is a fault, and so is any other run's refusal but dce's 19250.
+# with an error or wrote nothing is a refusal, counted by message. A refusal
+# without a message is a fault; so is, in a generated program, a refused
+# slice whose messages are not all the slicer's refusals, and in a fixture a
+# refusal expected_refusals does not list; dce's 19250 is no fault.
 macro(rules_wrote entry written)
   math(EXPR runs "${runs} + 1")
   list(APPEND ran_entries "${entry}")
   set(wrote TRUE)
   if(NOT rc EQUAL 0 OR NOT ${written})
     set(wrote FALSE)
-    refusal_messages(numbers)
-    if(NOT numbers)
-      set(numbers "exit${rc}")
-    endif()
-    string(REPLACE ";" " " shown_numbers "${numbers}")
+    refusal_messages(numbers severities)
     string(REGEX MATCHALL "(^|\n)[0-9]+ [a-z]+ [^\n]*" said "${out}")
     string(REPLACE ";" " |" said "${said}")
     string(REPLACE "\n" " " said "${said}")
+    if(NOT numbers)
+      fault("${entry}: exited with ${rc} and wrote nothing without a message saying why")
+      set(numbers "exit${rc}")
+    endif()
+    string(REPLACE ";" " " shown_numbers "${numbers}")
     list(APPEND refusals "${entry} (exit ${rc}): ${shown_numbers}:${said}")
     foreach(number ${numbers})
       list(APPEND refused_numbers ${number})
     endforeach()
-    if(label MATCHES "^generated/")
-      set(sound_refusal FALSE)
-      if("${entry}" MATCHES "^slice:")
-        set(sound_refusal TRUE)
-        foreach(number ${numbers})
-          if(NOT number IN_LIST no_sound_numbers)
-            set(sound_refusal FALSE)
-          endif()
-        endforeach()
-      elseif("${entry}" MATCHES "^dce:" AND numbers STREQUAL "19250")
-        set(sound_refusal TRUE)
-      endif()
-      if(NOT sound_refusal AND NOT "${entry}" IN_LIST known_failures)
-        fault("${entry}: refused with ${shown_numbers}, not a refusal with no sound form:${said}")
+    set(accepted FALSE)
+    if("${entry}" MATCHES "^dce:" AND numbers STREQUAL "19250")
+      set(accepted TRUE)
+    elseif(label MATCHES "^(generated|hazards)/" AND "${entry}" MATCHES "^slice:")
+      slicer_refusal("${numbers}" "${severities}" accepted)
+    elseif("${entry} ${shown_numbers}" IN_LIST expected_refusals_runs)
+      set(accepted TRUE)
+      list(APPEND refused_as_expected "${entry} ${shown_numbers}")
+    endif()
+    if(NOT accepted AND NOT "${entry}" IN_LIST known_failures AND NOT numbers MATCHES "^exit")
+      if(label MATCHES "^(generated|hazards)/")
+        fault("${entry}: refused with ${shown_numbers}, not a refusal of the slicer:${said}")
+      else()
+        fault("${entry}: refused with ${shown_numbers}, a row made to be written and run:${said}")
       endif()
     endif()
   endif()
@@ -140,10 +203,12 @@ endmacro()
 
 # The files that stand for the folder's programs in an output folder: each
 # program's outputs (names starting with its base name and "_", its complement
-# first), else the program itself; the program `first` leads.
+# first), else the program itself; the program `first` leads, then the
+# program whose main procedure calls it (lead_KEY). `own` in the caller's
+# scope: how many files stand for `first`.
 function(stand_ins dir folder first result)
   set(files)
-  set(order ${first} ${clean})
+  set(order ${first} ${lead_${key}} ${clean})
   list(REMOVE_DUPLICATES order)
   file(GLOB written RELATIVE ${dir} ${dir}/${folder}/*.pli)
   foreach(name ${order})
@@ -160,11 +225,14 @@ function(stand_ins dir folder first result)
         endif()
       endif()
     endforeach()
-    if(mine)
-      list(APPEND files ${mine})
-    else()
-      list(APPEND files ${name})
+    if(NOT mine)
+      set(mine ${name})
     endif()
+    if(name STREQUAL first)
+      list(LENGTH mine count)
+      set(own ${count} PARENT_SCOPE)
+    endif()
+    list(APPEND files ${mine})
   endforeach()
   set(${result} ${files} PARENT_SCOPE)
 endfunction()
@@ -174,9 +242,11 @@ endfunction()
 # is written on its own, its callees keeping their names) stands in for it
 # beside the other sources.
 function(compare dir folder run_name name what alone)
+  set(own 1)
   if(alone)
-    set(files ${alone} ${clean})
+    set(files ${alone} ${lead_${key}} ${clean})
     list(REMOVE_ITEM files ${name})
+    list(REMOVE_DUPLICATES files)
   else()
     stand_ins(${dir} ${folder} ${name} files)
   endif()
@@ -195,6 +265,14 @@ function(compare dir folder run_name name what alone)
   set(failed FALSE)
   if(NOT ran EQUAL 0 OR NOT printed STREQUAL expected_${key})
     set(failed TRUE)
+  endif()
+  set(new_messages ${parse_numbers})
+  if(parse_numbers_${key})
+    list(REMOVE_ITEM new_messages ${parse_numbers_${key}})
+  endif()
+  if(new_messages)
+    string(REPLACE ";" " " new_messages "${new_messages}")
+    fault("${entry}: ${what} of ${label}/${name} has messages its source has not: ${new_messages}")
   endif()
   string(REPLACE ";" "," why "${why}")
   string(REPLACE ";" "," printed "${printed}")
@@ -228,13 +306,23 @@ execute_process(COMMAND ${GENERATE} ${SEED} ${COUNT} ${WORK}/sources/generated R
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the generator failed (${code})")
 endif()
+# The hazard programs (HAZARDS OFF leaves them out).
+if(NOT DEFINED HAZARDS OR HAZARDS)
+  execute_process(COMMAND ${GENERATE} --hazards ${WORK}/sources/hazards RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the hazard generator failed (${code})")
+  endif()
+endif()
 file(GLOB_RECURSE sources RELATIVE ${FIXTURES} ${FIXTURES}/*.pli)
 set(folders)
+# A folder named "include" holds include members, not programs.
 foreach(path ${sources})
   get_filename_component(folder ${path} DIRECTORY)
-  list(APPEND folders "${FIXTURES}|${folder}")
+  if(NOT folder MATCHES "(^|/)include$")
+    list(APPEND folders "${FIXTURES}|${folder}")
+  endif()
 endforeach()
-file(GLOB generated RELATIVE ${WORK}/sources ${WORK}/sources/generated/*)
+file(GLOB generated RELATIVE ${WORK}/sources ${WORK}/sources/generated/* ${WORK}/sources/hazards/*)
 foreach(folder ${generated})
   list(APPEND folders "${WORK}/sources|${folder}")
 endforeach()
@@ -259,6 +347,13 @@ foreach(pair ${folders})
       list(APPEND clean ${current})
     endif()
   endforeach()
+  if(DEFINED ROWS AND root STREQUAL FIXTURES AND label STREQUAL ROWS)
+    foreach(name ${names})
+      if(NOT name IN_LIST clean)
+        fault("${label}/${name}: a row of the oracle that does not parse clean (status good, no error)")
+      endif()
+    endforeach()
+  endif()
   if(NOT clean)
     continue()
   endif()
@@ -268,10 +363,38 @@ foreach(pair ${folders})
     string(MAKE_C_IDENTIFIER "${slot}_${name}" key)
     set(others ${clean})
     list(REMOVE_ITEM others ${name})
+    set(own 1)
     run(${dir} ${name} ${others})
+    # A program without a main procedure runs under the first program of
+    # the folder whose run ends and calls into it, which then leads its
+    # runs; without one, the first lead whose run calls into it says why.
+    if(ran EQUAL 4)
+      set(first_found)
+      foreach(lead ${others})
+        set(rest ${others})
+        list(REMOVE_ITEM rest ${lead})
+        run(${dir} ${name} ${lead} ${rest})
+        if(ran EQUAL 0)
+          set(lead_${key} ${lead})
+          break()
+        elseif(NOT ran EQUAL 4 AND NOT first_found)
+          set(first_found ${lead})
+          set(first_ran ${ran})
+          set(first_why "${why}")
+        endif()
+      endforeach()
+      if(NOT ran EQUAL 0 AND first_found)
+        set(ran ${first_ran})
+        set(why "${first_why}")
+      endif()
+    endif()
     if(ran EQUAL 0)
       set(expected_${key} "${printed}")
+      set(parse_numbers_${key} ${parse_numbers})
       list(APPEND runnable ${name})
+    elseif(ran EQUAL 4)
+      string(STRIP "${why}" why)
+      fault("${label}/${name}: the row tests nothing: ${why}")
     else()
       string(STRIP "${why}" why)
       string(REPLACE ";" "," why "${why}")
@@ -344,6 +467,9 @@ foreach(pair ${folders})
       compare(${dce_dir} dce dce ${name} "the program without dead code" "")
     endif()
     string(MAKE_C_IDENTIFIER "${slot}_${name}" at)
+    if(NOT procedures_${at})
+      fault("${label}/${name}: no procedure to slice: the row takes no slice")
+    endif()
     foreach(procedure ${procedures_${at}})
       string(REPLACE "_" ";" rowcol "${procedure}")
       list(GET rowcol 0 row)
@@ -362,6 +488,13 @@ foreach(pair ${folders})
   endforeach()
 endforeach()
 
+# An expected refusal that did not come is stale: its row now slices, or
+# refuses with other messages.
+foreach(row ${expected_refusals_runs})
+  if(NOT row IN_LIST refused_as_expected)
+    fault("${row} is an expected refusal no run gave: remove it from the expected refusals")
+  endif()
+endforeach()
 # A known failure that no run names any more (the generator or a fixture
 # changed) is stale too.
 foreach(entry ${known_failures})

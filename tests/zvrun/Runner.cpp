@@ -9,6 +9,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -47,7 +48,8 @@ private:
 
 }  // namespace
 
-RunResult RunFiles(const std::vector<std::string>& files, long long budget, const std::string& renamedSuffix) {
+RunResult RunFiles(const std::vector<std::string>& files, long long budget, const std::string& renamedSuffix,
+                   std::size_t ownFiles) {
     RunResult result;
     // Each file's nodes stay in an arena of their own for the whole run.
     std::vector<std::unique_ptr<NodeArena>> arenas;
@@ -71,6 +73,7 @@ RunResult RunFiles(const std::vector<std::string>& files, long long budget, cons
                                       std::to_string(m.where.Column() + 1) + " " + m.text.ToConstChar();
             return result;
         }
+        for (const ReportedMessage& m : ErrorTable->Messages()) result.parseMessages.push_back({file, m.number});
         sources.push_back(Source{file, program});
     }
     try {
@@ -82,6 +85,18 @@ RunResult RunFiles(const std::vector<std::string>& files, long long budget, cons
             throw;
         }
         result.output = run.Out().Finish();
+        // Another file's main procedure ran in their place, and never
+        // called into them (they hold no procedure, or none it calls).
+        bool ownRan = false;
+        std::string own;
+        for (std::size_t k = 0; k < std::min(ownFiles, files.size()); ++k) {
+            ownRan |= run.RanAProcedureOf(k);
+            own += (own.empty() ? "" : ", ") + files[k];
+        }
+        if (!ownRan) {
+            result.exitCode = 4;
+            result.message = own + ": no procedure of it ran";
+        }
     } catch (const Outside& outside) {
         result.exitCode = 2;
         result.message = outside.what();
@@ -91,6 +106,9 @@ RunResult RunFiles(const std::vector<std::string>& files, long long budget, cons
     } catch (const BudgetSpent& spent) {
         result.exitCode = 3;
         result.message = spent.what();
+    } catch (const NothingRan& nothing) {
+        result.exitCode = 4;
+        result.message = nothing.what();
     }
     return result;
 }

@@ -1,0 +1,230 @@
+#pragma once
+// The hazard programs of the rules oracle: the shapes where passing a
+// procedure's globals in copies (copy in, call, copy back) can mean other
+// than the source's by-reference access, each alone and each pair of them in
+// one procedure S that the main procedure calls. A slice of S (and of every
+// other procedure) must run like the source, or be refused with a message.
+//
+// A hazard gives its part of each piece of the program: globals of the main
+// procedure, statements around the calls of S ("@CALL" marks a call), the
+// parameters of S with the arguments of every call, S's locals, body and
+// ending, and procedures of its own. A pair joins the parts of both, so S
+// holds both hazards at once.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class HazardProgramGenerator {
+public:
+    struct Hazard {
+        const char* name = "";
+        std::vector<std::string> globals = {};     // declarations in the main procedure
+        std::vector<std::string> printed = {};     // globals printed at the end
+        std::vector<std::string> prologue = {};    // first statements of the main procedure, before any call
+        std::vector<std::string> main = {};        // statements of the main procedure, "@CALL" a call of S
+        std::vector<std::string> parameters = {};  // S's parameters, "NAME DECLARATION"
+        std::vector<std::string> arguments = {};   // of each call, "@LABEL" a label after the call
+        std::vector<std::string> locals = {};      // S's declarations
+        std::vector<std::string> body = {};        // S's statements
+        std::vector<std::string> ending = {};      // S's last statements (a way out)
+        std::vector<std::string> procedures = {};  // internal procedures of the main procedure
+        bool mainParameter = false;                // the main procedure takes PARM
+    };
+
+    static const std::vector<Hazard>& Hazards() {
+        static const std::vector<Hazard> hazards = {
+            // The call of S in a BEGIN block and in a procedure that declare
+            // a local named like the global S uses.
+            {.name = "shadowing in the callers",
+             .globals = {"DCL SK FIXED BIN(31) INIT(1);"},
+             .printed = {"SK"},
+             .main = {"BEGIN;", "  DCL SK FIXED BIN(31) INIT(50);", "  @CALL", "  PUT SKIP LIST('BEGIN', SK);",
+                      "END;", "CALL OUTER;"},
+             .body = {"SK = SK + 5;"},
+             .procedures = {"OUTER: PROC;", "  DCL SK FIXED BIN(31) INIT(70);", "  @CALL",
+                            "  PUT SKIP LIST('OUTER', SK);", "END OUTER;"}},
+            // S and a BEGIN block in it declare names of globals that a
+            // procedure S calls uses.
+            {.name = "shadowing in the slice",
+             .globals = {"DCL (SL, SM) FIXED BIN(31) INIT(7);"},
+             .printed = {"SL", "SM"},
+             .main = {"@CALL"},
+             .locals = {"DCL SM FIXED BIN(31) INIT(4);"},
+             .body = {"BEGIN;", "  DCL SL FIXED BIN(31) INIT(3);", "  CALL TAKEN;", "  SM = SM + SL;", "END;"},
+             .procedures = {"TAKEN: PROC;", "  SL = SL + 100;", "  SM = SM + 1000;", "END TAKEN;"}},
+            // A GO TO out of S through a LABEL parameter, on every other call.
+            {.name = "a LABEL parameter",
+             .globals = {"DCL LJ FIXED BIN(31) INIT(0);"},
+             .printed = {"LJ"},
+             .main = {"@CALL"},
+             .parameters = {"LX LABEL"},
+             .arguments = {"@LABEL"},
+             .body = {"LJ = LJ + 1;"},
+             .ending = {"IF MOD(LJ, 2) = 1 THEN GO TO LX;"}},
+            // S signals a condition whose ON-unit in the main procedure
+            // leaves by GO TO.
+            {.name = "an ON-unit with a GO TO",
+             .globals = {"DCL HN FIXED BIN(31) INIT(0);"},
+             .printed = {"HN"},
+             .main = {"ON CONDITION(HOP) GO TO HOPPED;", "@CALL", "PUT SKIP LIST('NOT HOPPED');",
+                      "HOPPED: REVERT CONDITION(HOP);"},
+             .body = {"HN = HN + 1;"},
+             .ending = {"SIGNAL CONDITION(HOP);"}},
+            // One storage passed twice, a variable and an array with one of
+            // its elements, and the variable a global S uses too.
+            {.name = "aliased arguments",
+             .globals = {"DCL AK FIXED BIN(31) INIT(1);", "DCL AA(3) FIXED BIN(31) INIT(1, 2, 3);"},
+             .printed = {"AK", "AA(1)", "AA(2)", "AA(3)"},
+             .main = {"@CALL"},
+             .parameters = {"AX FIXED BIN(31)", "AY FIXED BIN(31)", "AZ(*) FIXED BIN(31)", "AW FIXED BIN(31)"},
+             .arguments = {"AK", "AK", "AA", "AA(2)"},
+             .body = {"AX = AX + 10;", "AY = AY + 10;", "AZ(2) = AZ(2) + 1;", "AW = AW * 3;", "AK = AK + 1;"}},
+            // A procedure with STATIC state that S and the main procedure
+            // both call.
+            {.name = "STATIC state in a shared procedure",
+             .globals = {"DCL ST FIXED BIN(31) INIT(0);"},
+             .printed = {"ST"},
+             .main = {"CALL TICK;", "@CALL", "CALL TICK;"},
+             .body = {"CALL TICK;"},
+             .procedures = {"TICK: PROC;", "  DCL CALLS FIXED BIN(31) STATIC INIT(0);", "  CALLS = CALLS + 1;",
+                            "  ST = ST + CALLS * 10;", "END TICK;"}},
+            // A function returning CHAR(*) VARYING that uses a global, called
+            // in a condition and an argument.
+            {.name = "a \"*\" RETURNS",
+             .globals = {"DCL SV CHAR(20) VARYING INIT('S');", "DCL SG FIXED BIN(31) INIT(0);"},
+             .printed = {"SV", "SG"},
+             .main = {"@CALL", "PUT SKIP LIST(STARF('M'));"},
+             .body = {"IF LENGTH(STARF('AB')) > 1 THEN SV = STARF(SV);"},
+             .procedures = {"STARF: PROC(X) RETURNS(CHAR(*) VARYING);", "  DCL X CHAR(8) VARYING;",
+                            "  SG = SG + 1;", "  RETURN(X || 'Z');", "END STARF;"}},
+            // The main procedure takes PARM, which S reads.
+            {.name = "a main procedure with PARM",
+             .globals = {"DCL PM FIXED BIN(31) INIT(1);"},
+             .printed = {"PM"},
+             .main = {"PM = PM + LENGTH(PARM);", "@CALL"},
+             .body = {"PM = PM * 2 + LENGTH(PARM || 'AB');"},
+             .mainParameter = true},
+            // S writes a global that a procedure it calls writes through a
+            // pointer to it.
+            {.name = "a pointer to copied data",
+             .globals = {"DCL PK FIXED BIN(31) INIT(1);", "DCL PQ POINTER;", "DCL PB FIXED BIN(31) BASED(PQ);"},
+             .printed = {"PK"},
+             .prologue = {"PQ = ADDR(PK);"},
+             .main = {"@CALL"},
+             .body = {"PK = PK + 1;", "CALL POKE;", "PK = PK * 2;"},
+             .procedures = {"POKE: PROC;", "  PB = PB + 5;", "END POKE;"}},
+            // A GENERIC name whose alternatives S takes only in part.
+            {.name = "a GENERIC name",
+             .globals = {"DCL GN FIXED BIN(31) INIT(3);", "DCL GC CHAR(8) VARYING INIT('G');",
+                         "DCL DBL GENERIC(DBLN WHEN(FIXED BIN), DBLC WHEN(CHAR));"},
+             .printed = {"GN", "GC"},
+             .main = {"@CALL", "GC = DBL(GC);"},
+             .body = {"GN = DBL(GN) + 1;"},
+             .procedures = {"DBLN: PROC(X) RETURNS(FIXED BIN(31));", "  DCL X FIXED BIN(31);",
+                            "  RETURN(MOD(X * 2, 1000));", "END DBLN;", "DBLC: PROC(X) RETURNS(CHAR(8) VARYING);",
+                            "  DCL X CHAR(*);", "  RETURN(LEFT(X, 1) || X);", "END DBLC;"}},
+            // A global S uses is written by a procedure S calls through an
+            // entry variable.
+            {.name = "an entry variable",
+             .globals = {"DCL EG FIXED BIN(31) INIT(2);", "DCL EV ENTRY VARIABLE;"},
+             .printed = {"EG"},
+             .prologue = {"EV = BUMP;"},
+             .main = {"@CALL"},
+             .body = {"EG = EG + 1;", "CALL EV;", "EG = EG * 2;"},
+             .procedures = {"BUMP: PROC;", "  EG = EG + 10;", "END BUMP;"}},
+        };
+        return hazards;
+    }
+
+    // The programs: each hazard alone, then each pair; program k is "H" and
+    // k + 1.
+    static std::size_t Count() {
+        const std::size_t n = Hazards().size();
+        return n + n * (n - 1) / 2;
+    }
+    static std::string Name(std::size_t k) { return "H" + std::to_string(k + 1); }
+    // The hazards program k holds, as indices into Hazards().
+    static std::vector<std::size_t> Combination(std::size_t k) {
+        const std::size_t n = Hazards().size();
+        if (k < n) return {k};
+        k -= n;
+        for (std::size_t first = 0; first < n; ++first)
+            for (std::size_t second = first + 1; second < n; ++second, --k)
+                if (k == 0) return {first, second};
+        return {};
+    }
+
+    static std::string Make(std::size_t k) {
+        HazardProgramGenerator writer(Combination(k));
+        return writer.Write(Name(k));
+    }
+
+private:
+    explicit HazardProgramGenerator(std::vector<std::size_t> chosen) {
+        for (std::size_t index : chosen) chosen_.push_back(&Hazards()[index]);
+    }
+
+    std::vector<const Hazard*> chosen_;
+    std::vector<std::string> lines_;
+    int labels_ = 0;
+
+    template <typename Part>
+    std::vector<std::string> Joined(Part part) const {
+        std::vector<std::string> all;
+        for (const Hazard* hazard : chosen_)
+            for (const std::string& line : hazard->*part) all.push_back(line);
+        return all;
+    }
+
+    static std::string CommaList(const std::vector<std::string>& items) {
+        std::string list;
+        for (const std::string& item : items) list += (list.empty() ? "" : ", ") + item;
+        return list;
+    }
+
+    // Lines with "@CALL" made calls of S; a LABEL argument names a label of
+    // its own on a null statement after the call.
+    void AddExpanded(const std::vector<std::string>& lines, const std::string& indent) {
+        for (const std::string& line : lines) {
+            const std::size_t at = line.find("@CALL");
+            if (at == std::string::npos) {
+                lines_.push_back(indent + line);
+                continue;
+            }
+            const std::string lead = indent + line.substr(0, at);
+            std::vector<std::string> given = Joined(&Hazard::arguments);
+            std::string label;
+            for (std::string& argument : given)
+                if (argument == "@LABEL") argument = label = "BACK" + std::to_string(++labels_);
+            const std::string arguments = CommaList(given);
+            lines_.push_back(lead + "CALL S" + (arguments.empty() ? "" : "(" + arguments + ")") + ";");
+            if (!label.empty()) lines_.push_back(lead + label + ": ;");
+        }
+    }
+
+    std::string Write(const std::string& name) {
+        bool mainParameter = false;
+        for (const Hazard* hazard : chosen_) mainParameter |= hazard->mainParameter;
+        lines_.push_back(name + ": PROC" + std::string(mainParameter ? "(PARM)" : "") + " OPTIONS(MAIN);");
+        if (mainParameter) lines_.push_back("  DCL PARM CHAR(100) VARYING;");
+        for (const std::string& line : Joined(&Hazard::globals)) lines_.push_back("  " + line);
+        for (const std::string& line : Joined(&Hazard::prologue)) lines_.push_back("  " + line);
+        AddExpanded(Joined(&Hazard::main), "  ");
+        lines_.push_back("  PUT SKIP LIST(" + CommaList(Joined(&Hazard::printed)) + ");");
+        std::vector<std::string> names;
+        for (const std::string& parameter : Joined(&Hazard::parameters))
+            names.push_back(parameter.substr(0, parameter.find_first_of(" (")));
+        const std::string parameters = CommaList(names);
+        lines_.push_back("S: PROC" + (parameters.empty() ? "" : "(" + parameters + ")") + ";");
+        for (const std::string& parameter : Joined(&Hazard::parameters)) lines_.push_back("  DCL " + parameter + ";");
+        for (const std::string& line : Joined(&Hazard::locals)) lines_.push_back("  " + line);
+        for (const std::string& line : Joined(&Hazard::body)) lines_.push_back("  " + line);
+        for (const std::string& line : Joined(&Hazard::ending)) lines_.push_back("  " + line);
+        lines_.push_back("END S;");
+        AddExpanded(Joined(&Hazard::procedures), "");
+        lines_.push_back("END " + name + ";");
+        std::string text;
+        for (const std::string& line : lines_) text += " " + line + "\n";
+        return text;
+    }
+};
