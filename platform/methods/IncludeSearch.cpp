@@ -3,6 +3,7 @@
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -43,16 +44,40 @@ IncludeSearch RegisteredIncludeSearch(FrontEnd& frontEnd, const MethodAction& ve
     if (!frontEnd.Repository()) return search;
     const RepositoryModel& model = frontEnd.Model();
     auto legacy = [&](const std::string& type) { return model.Entity(type)->Has(kLegacy); };
-    std::vector<std::string> includeTypes;
     for (const std::string& type : model.EntityOrder())
-        if (legacy(type) && !verify.AppliesTo(type)) includeTypes.push_back(type);
-    for (const std::string& type : includeTypes) AddRegistered(frontEnd, type, search);
-    for (const std::string& type : model.EntityOrder())
-        if (legacy(type) && verify.AppliesTo(type) && verify.ComponentOf(type).empty()) AddRegistered(frontEnd, type, search);
+        if (legacy(type) && !verify.AppliesTo(type)) AddRegistered(frontEnd, type, search);
+    search.registeredFolders = int(search.folders.size());
     if (const OptionsDocument* options = frontEnd.WorkspaceOptions()) {
         AddSetting(search.folders, options->Value(option_queries::kIncludeDirectories), false);
         AddSetting(search.extensions, options->Value(option_queries::kIncludeExtensions), true);
     }
     if (search.extensions.isEmpty()) search.extensions << QStringLiteral(".pli");
     return search;
+}
+
+QString IncludeFolderRefusal(const QString& setting, const std::string& workspaceFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path workspace = fs::weakly_canonical(workspaceFolder, ec);
+    const auto inside = [&](const fs::path& real) {
+        const auto [end, at] = std::mismatch(workspace.begin(), workspace.end(), real.begin(), real.end());
+        return end == workspace.end();
+    };
+    const QString rule = QStringLiteral(
+        "Include folders are read only inside the workspace folder %1, by their path relative to it. "
+        "Copy the members into a folder of the workspace, or add them with File > Add Files to Workspace... "
+        "as PL/I Include.")
+                             .arg(QString::fromStdString(workspace.string()));
+    for (QString folder : setting.split(',', Qt::SkipEmptyParts)) {
+        folder = folder.trimmed().replace('\\', '/');
+        if (folder.isEmpty()) continue;
+        const fs::path given(folder.toStdString());
+        QString why;
+        if (given.is_absolute()) why = QStringLiteral("it is an absolute path");
+        else if (std::find(given.begin(), given.end(), fs::path("..")) != given.end()) why = QStringLiteral("it climbs out with \"..\"");
+        else if (!fs::is_directory(workspace / given, ec)) why = QStringLiteral("there is no such folder in the workspace folder");
+        else if (!inside(fs::canonical(workspace / given, ec))) why = QStringLiteral("it leads out of the workspace folder");
+        if (!why.isEmpty()) return QStringLiteral("The include folder \"%1\" cannot be searched: %2.\n\n%3").arg(folder, why, rule);
+    }
+    return {};
 }
