@@ -24,7 +24,9 @@ void AddSetting(QStringList& list, const std::string& setting, bool extension) {
 }
 
 // The folders and extensions of the registered sources of `type`.
-void AddRegistered(FrontEnd& frontEnd, const std::string& type, IncludeSearch& search) {
+// `withFolders` false: the extensions alone (a program included by another
+// is found in its includer's folder, by its own extension).
+void AddRegistered(FrontEnd& frontEnd, const std::string& type, IncludeSearch& search, bool withFolders) {
     const ModelEntityType* entity = frontEnd.Model().Entity(type);
     if (!entity || entity->sourceAttribute.empty()) return;
     for (const ObjectRef& object : frontEnd.Repository()->ObjectsOfType(type)) {
@@ -32,7 +34,7 @@ void AddRegistered(FrontEnd& frontEnd, const std::string& type, IncludeSearch& s
         if (source.empty() || !frontEnd.WorkspacePath(source)) continue;
         const std::filesystem::path path(source);
         const QString folder = QString::fromStdString(path.parent_path().generic_string());
-        AddOnce(search.folders, folder.isEmpty() ? QStringLiteral(".") : folder);
+        if (withFolders) AddOnce(search.folders, folder.isEmpty() ? QStringLiteral(".") : folder);
         AddOnce(search.extensions, QString::fromStdString(path.extension().string()).toLower());
     }
 }
@@ -45,7 +47,9 @@ IncludeSearch RegisteredIncludeSearch(FrontEnd& frontEnd, const MethodAction& ve
     const RepositoryModel& model = frontEnd.Model();
     auto legacy = [&](const std::string& type) { return model.Entity(type)->Has(kLegacy); };
     for (const std::string& type : model.EntityOrder())
-        if (legacy(type) && !verify.AppliesTo(type)) AddRegistered(frontEnd, type, search);
+        if (legacy(type) && !verify.AppliesTo(type)) AddRegistered(frontEnd, type, search, true);
+    for (const std::string& type : model.EntityOrder())
+        if (legacy(type) && verify.AppliesTo(type) && verify.ComponentOf(type).empty()) AddRegistered(frontEnd, type, search, false);
     search.registeredFolders = int(search.folders.size());
     if (const OptionsDocument* options = frontEnd.WorkspaceOptions()) {
         AddSetting(search.folders, options->Value(option_queries::kIncludeDirectories), false);

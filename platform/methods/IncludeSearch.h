@@ -1,9 +1,9 @@
 #pragma once
 // Where the analysis host looks for the members a source includes: the
 // folders and extensions of the registered include members (the types the
-// verify does not take itself), then the include folders and extensions of
-// the workspace options. The folders of the other registered sources are not
-// given: the host looks in a program's own folder first, so a program
+// verify does not take itself), the extensions of the other registered
+// sources, then the include folders and extensions of the workspace options.
+// The folders of the other registered sources are not given: the host looks in a program's own folder first, so a program
 // included by one beside it is found, and a program elsewhere is found
 // through an include folder the user names; a workspace of a thousand
 // programs in a hundred folders would otherwise search every member in every
