@@ -8,6 +8,7 @@
 #include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/ForcedMacros.h"
+#include "DIDAzivo/IncludeNaming.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroOutputInline.h"
 #include "DIDAzivo/MacroReport.h"
@@ -78,20 +79,32 @@ String TriedExtensions() {
     return text.isEmpty() ? String(u"none, as written") : text + String(u" or as written");
 }
 
-// The include folders a missing member was looked for in, as the user
-// gave them, for its message.
+// The include folders a missing member was looked for in, for its message:
+// the registered members' folders the workbench gave first counted, the
+// others as the user gave them.
 String SearchedFolders() {
-    String text;
+    const std::size_t counted = std::size_t(IncludeNamingSettings().RegisteredFolders);
+    std::size_t index = 0, registered = 0;
+    String named;
     for (String folder : Conf().includeDirectories) {
         const IncludeFolder place = PlaceOfIncludeFolder(folder);
+        if (index++ < counted) {
+            registered += place == IncludeFolder::Inside;
+            continue;
+        }
         while (folder.len() > 1 && MBCS::SameChar(folder[folder.len() - 1], u'/')) folder = folder.Substr(0, folder.len() - 1);
-        if (!text.isEmpty()) text += String(u", ");
-        text += folder;
+        if (!named.isEmpty()) named += String(u", ");
+        named += folder;
         // A folder that was not looked in is not said to have been searched.
-        if (place == IncludeFolder::Missing) text += String(u" (no such folder)");
-        if (place == IncludeFolder::OutsideProject) text += String(u" (outside the project folder, not read)");
+        if (place == IncludeFolder::Missing) named += String(u" (no such folder)");
+        if (place == IncludeFolder::OutsideProject) named += String(u" (outside the project folder, not read)");
     }
-    return text.isEmpty() ? String(u"(no include folder is set)") : text;
+    if (counted == 0) return named.isEmpty() ? String(u"(no include folder is set)") : named;
+    String text(u"the program's own, ");
+    text += Whole(int(registered));
+    text += String(registered == 1 ? u" folder of registered members" : u" folders of registered members");
+    text += named.isEmpty() ? String(u" (no include folder is set in the options)") : String(u" and ") + named;
+    return text;
 }
 
 // Bounds the nesting of replacements (a value that names itself would

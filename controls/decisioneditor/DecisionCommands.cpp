@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <filesystem>
 #include <set>
 
 namespace decisioneditor {
@@ -392,16 +393,13 @@ void DecisionWindow::RunAutoResolve(int scope) {
         return;
     }
     if (!ran) return;
-    // What the run resolved: each decision with its target, then the count.
+    // What the run resolved: each decision with its targets, then the count.
     const std::string title = S(DeText(531).remove(QLatin1Char(':')));
-    int resolved = 0;
-    for (const decisions::DecisionRow& row : session_->Decisions().Rows()) {
-        if (row.targetId.empty() || !resolvedBefore.insert(row.decisionId).second) continue;
-        log_->Add(title, 0, row.decisionId,
-                  S(DeText(546, {Q(row.variableName), Q(row.sourceName), Q(row.targetText)})), {});
-        ++resolved;
-    }
-    log_->Add(title, 0, {}, S(DeText(547, {QString::number(resolved)})), {});
+    const std::vector<decisions::Resolution> resolved = session_->Decisions().ResolvedSince(resolvedBefore);
+    for (const decisions::Resolution& decision : resolved)
+        log_->Add(title, 0, decision.decisionId,
+                  S(DeText(546, {Q(decision.variableName), Q(decision.sourceName), Q(decision.targets)})), {});
+    log_->Add(title, 0, {}, S(DeText(547, {QString::number(resolved.size())})), {});
 }
 
 void DecisionWindow::DeleteOrphanDecisions() {
@@ -437,6 +435,21 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
     const std::optional<int> errorLine = ErrorNumber(GetErrorField(line, 3));
     const std::optional<int> errorColumn = ErrorNumber(GetErrorField(line, 4));
     if (!errorLine || !errorColumn) return;
+    // The file the error lies in: the program's, or the member the error
+    // line names (its registered object, else its file name).
+    const std::string programFile = relative.value_or("");
+    const std::string errorType = S(GetErrorField(line, 1)), errorName = S(GetErrorField(line, 2));
+    const auto holder = objects.FindObject(errorType, errorName);
+    const ModelEntityType* holderType = holder ? frontEnd_.Model().Entity(holder->type) : nullptr;
+    const std::optional<std::string> holderFile =
+        holder && holderType && !holderType->sourceAttribute.empty() ? objects.Attribute(holder->id, holderType->sourceAttribute)
+                                                                     : std::nullopt;
+    const std::string workspace = frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder);
+    const auto inErrorFile = [&](const decisions::XrefElement& element) {
+        const std::string file = decisions::ElementFile(element, programFile, workspace);
+        if (holderFile) return file == *holderFile;
+        return std::filesystem::path(file).filename().string() == errorName;
+    };
     bool selected = false;
     for (int i = 0; i < lvDecisions_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvDecisions_->topLevelItem(i);
@@ -449,7 +462,8 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
         if (cwid.find(':') != std::string::npos) break;
         const auto element = elements.ElementOf(cwid);
         // The error file counts lines and columns from 1, the cross-reference records from 0.
-        if (!element || element->line + 1 != *errorLine || element->column + 1 != *errorColumn) continue;
+        if (!element || element->line + 1 != *errorLine || element->column + 1 != *errorColumn || !inErrorFile(*element))
+            continue;
         item->setSelected(true);
         lvDecisions_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
         if (!selected) SelectDecision();

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <filesystem>
+
 namespace decisioneditor {
 namespace {
 
@@ -396,44 +398,47 @@ void DecisionWindow::ShowSourceOf(const decisions::DecisionRow* row) {
         ClearSourcePane();
         return;
     }
-    // The source's text from its file in the workspace folder (never outside it).
-    QString text;
+    // The decision's element, in the program's text or in a member it includes.
     const ModelEntityType* type = frontEnd_.Model().Entity(source->type);
-    const std::optional<std::string> relative =
-        type && !type->sourceAttribute.empty() ? objects.Attribute(source->id, type->sourceAttribute) : std::nullopt;
-    // The copy is decoded as the source editor decodes it (UTF-8, else the
-    // single-byte code page registration stores it in).
-    if (const auto path = relative ? frontEnd_.WorkspacePath(*relative) : std::nullopt) {
-        SourceCopyText copy;
-        std::string error;
-        if (ReadSourceCopy(*path, SourceEncoding::Auto, copy, error)) text = QString::fromStdU16String(copy.units);
-    }
-    if (cwSource_->property("sourceId").toString() != Q(source->id)) {
+    const std::string programFile =
+        type && !type->sourceAttribute.empty() ? objects.Attribute(source->id, type->sourceAttribute).value_or("") : "";
+    std::optional<decisions::XrefElement> element;
+    if (const auto cwid = objects.Attribute(row->decisionId, "CWID"); cwid && Records())
+        element = decisions::CrossReference::Read(*Records(), source->id).ElementOf(*cwid);
+    const std::string file =
+        element ? decisions::ElementFile(*element, programFile, frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder)) : programFile;
+    // The file's text from the workspace folder (never outside it), decoded
+    // as the source editor decodes it (UTF-8, else the single-byte code page
+    // registration stores it in).
+    if (cwSource_->property("sourceFile").toString() != Q(file)) {
+        QString text;
+        if (const auto path = file.empty() ? std::nullopt : frontEnd_.WorkspacePath(file)) {
+            SourceCopyText copy;
+            std::string error;
+            if (ReadSourceCopy(*path, SourceEncoding::Auto, copy, error)) text = QString::fromStdU16String(copy.units);
+        }
         cwSource_->setPlainText(text);
-        cwSource_->setProperty("sourceId", Q(source->id));
+        cwSource_->setProperty("sourceFile", Q(file));
     }
     // Named as the user knows it: its variable and the program that makes it.
     cwWorkspace_->setText(DeText(545, {Q(row->variableName), Q(row->sourceName)}));
-    // Position the view at the decision's cross-reference element (its lines count from 0).
+    // Position the view at the decision's element (its lines count from 0).
     cwSource_->setExtraSelections({});
-    const std::optional<std::string> cwid = objects.Attribute(row->decisionId, "CWID");
-    if (cwid) {
-        if (const Repository* repository = Records()) {
-            const auto element = decisions::CrossReference::Read(*repository, source->id).ElementOf(*cwid);
-            if (element && element->line >= 0) {
-                QTextCursor cursor(cwSource_->document()->findBlockByNumber(element->line));
-                cwSource_->setTextCursor(cursor);
-                cwSource_->centerCursor();
-                // The decision's line stands out, as the current element of the view.
-                QTextEdit::ExtraSelection mark;
-                mark.cursor = cursor;
-                mark.format.setBackground(cwSource_->palette().color(QPalette::AlternateBase).darker(110));
-                mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-                cwSource_->setExtraSelections({mark});
-            }
-        }
+    if (element && element->line >= 0) {
+        QTextCursor cursor(cwSource_->document()->findBlockByNumber(element->line));
+        cwSource_->setTextCursor(cursor);
+        cwSource_->centerCursor();
+        // The decision's line stands out, as the current element of the view.
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = cursor;
+        mark.format.setBackground(cwSource_->palette().color(QPalette::AlternateBase).darker(110));
+        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+        cwSource_->setExtraSelections({mark});
     }
-    ShowSourcePane(Q(source->name));
+    // A member is named with the program that includes it.
+    const bool member = file != programFile;
+    const QString memberName = Q(std::filesystem::path(file).filename().string());
+    ShowSourcePane(member ? memberName + QStringLiteral(" (included by ") + Q(source->name) + ')' : Q(source->name));
 }
 
 void DecisionWindow::CheckTarget(QTreeWidgetItem* row) {

@@ -1,6 +1,7 @@
 // The panes: the repository browsers (their pop-up, selection, refresh),
 // Object Information and the activity log.
 #include "frontend/desk/MainWindowImpl.h"
+#include "workspace/OptionQueries.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -143,8 +144,7 @@ void MainWindow::Impl::ShowCurrentInformation(const QModelIndex& index) {
         if (sort == browser::kObject || (sort == browser::kRoot && !index.data(browser::kObjectIdRole).toString().isEmpty()))
             text = ObjectInformation(*repository, index.data(browser::kObjectIdRole).toString().toStdString());
         else if (sort == browser::kRoot && Front().WorkspaceOptions())
-            text = Text(Front().WorkspaceOptions()->Value(
-                "//OPTIONS/CASE[@NAME='Zivolt']/LIST[@NAME='Zv']/CASE[@NAME='General']/TEXT[@NAME='Description']"));
+            text = Text(Front().WorkspaceOptions()->Value(option_queries::kWorkspaceDescription));
     }
     frame->ObjectInfo()->setPlainText(text);
     window.UpdateCommandStates();

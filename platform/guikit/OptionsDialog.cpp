@@ -144,6 +144,8 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QS
     if (pages.isEmpty()) {
         for (const pugi::xml_node page : top.children())
             if (IsPage(page)) AddPage(page, nullptr);
+        // Settings of the document's own (the workspace's description) on a last page of their own.
+        if (top != document.Document().document_element() && HasSettings(top)) AddRootPage(top);
     } else {
         for (const QString& path : pages)
             if (const pugi::xml_node page = document.Select(path.toStdString(), {}, top); IsPage(page)) AddPage(page, nullptr);
@@ -212,6 +214,13 @@ void OptionsDialog::AddPage(const pugi::xml_node& page, void* parentItem) {
         if (IsPage(child)) AddPage(child, item);
 }
 
+void OptionsDialog::AddRootPage(const pugi::xml_node& root) {
+    auto* item = new QTreeWidgetItem(pages_);
+    item->setText(0, Caption(root));
+    item->setData(0, Qt::UserRole, stack_->addWidget(BuildPage(root)));
+    item->setData(0, kHasSettingsRole, false);  // never the page shown first
+}
+
 QWidget* OptionsDialog::BuildPage(const pugi::xml_node& page) {
     auto* body = new QWidget;
     QFormLayout* form = NewForm(body);
@@ -260,6 +269,13 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
             if (IsVisibleCase(child)) cases.push_back(child);
         // A list of CASEs holding settings of their own is a keyed list of pages.
         const bool choice = std::none_of(cases.begin(), cases.end(), [](const pugi::xml_node& c) { return HasSettings(c); });
+        if (!choice && cases.size() == 1) {  // one page of settings: one frame
+            auto* group = new QGroupBox(Caption(cases.front()));
+            QFormLayout* inner = NewForm(group);
+            for (const pugi::xml_node setting : cases.front().children()) AddSetting(setting, *inner);
+            form.addRow(group);
+            return;
+        }
         if (!choice) {
             auto* group = new QGroupBox(caption);
             QFormLayout* inner = NewForm(group);
@@ -399,7 +415,26 @@ bool OptionsDialog::Apply(QString& error) {
     return false;
 }
 
+void OptionsDialog::SetFieldCheck(const QString& name, FieldCheck check) { checks_.emplace_back(name, std::move(check)); }
+
+bool OptionsDialog::FieldsPassTheirChecks() {
+    for (const auto& [name, check] : checks_) {
+        auto* field = findChild<QLineEdit*>(name);
+        if (!field) continue;
+        const QString problem = check(field->text());
+        if (problem.isEmpty()) continue;
+        DialogService::MessageBox(problem, windowTitle(), {"OK"}, DialogIcon::Warning);
+        for (QTreeWidgetItemIterator it(pages_); *it; ++it)
+            if (stack_->widget((*it)->data(0, Qt::UserRole).toInt())->isAncestorOf(field)) pages_->setCurrentItem(*it);
+        field->setFocus();
+        field->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void OptionsDialog::accept() {
+    if (!FieldsPassTheirChecks()) return;
     QString error;
     if (!Apply(error)) {
         DialogService::MessageBox(error, windowTitle(), {"OK"}, DialogIcon::Critical);

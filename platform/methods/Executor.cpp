@@ -8,6 +8,8 @@
 #include "methods/VerifySettings.h"
 #include "workspace/FrontEnd.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 #include <thread>
@@ -22,6 +24,14 @@
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The left margin the project's settings give the host, else the host's own default.
+int LeftMargin(const QStringList& settings) {
+    constexpr int kHostDefault = 2;
+    for (const QString& setting : settings)
+        if (setting.startsWith(QLatin1String("Leftinmargin="))) return setting.mid(13).toInt();
+    return kHostDefault;
+}
 
 // A run whose workbench is gone (killed, crashed) ends too rather than write
 // on into a workspace that the next workbench opens: each source is
@@ -151,6 +161,8 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     frontEnd_ = &frontEnd;
     finished_ = false;
     done_ = errors_ = warnings_ = 0;
+    firstError_.clear();
+    leftMargin_ = LeftMargin(projectSettings);
     outcomes_ = {};
     exitCode_ = -1;
     cancelled_ = false;
@@ -172,6 +184,9 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     arguments_ = QStringList{"--project", Q(folder)};
     if (!includes.folders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includes.folders.join(',');
+    // A missing member's message counts the registered members' folders and names the user's.
+    if (includes.registeredFolders)
+        arguments_ << "--set" << "IncludeNaming.RegisteredFolders=" + QString::number(includes.registeredFolders);
     if (!includes.extensions.isEmpty()) arguments_ << "--set" << "IncludeExtensions=" + includes.extensions.join(',');
     arguments_ << projectSettings;
     if (expand)
@@ -227,6 +242,14 @@ QStringView MessageSeverity(QStringView line) {
     return second < 0 ? QStringView() : line.mid(first + 1, second - first - 1);
 }
 
+// The location of a message line ("FILE:LINE:COL"); empty for any other line.
+QStringView MessageLocation(QStringView line) {
+    const qsizetype first = line.indexOf(' '), second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+    if (second < 0) return {};
+    const qsizetype third = line.indexOf(' ', second + 1);
+    return line.mid(second + 1, third < 0 ? -1 : third - second - 1);
+}
+
 // "NAME: bad, 3 errors, 1 warning": a source's outcome with its counts.
 std::string SourceOutcome(const std::string& name, const QString& status, int errors, int warnings) {
     auto count = [](int n, const char* word) { return ", " + std::to_string(n) + " " + word + (n == 1 ? "" : "s"); };
@@ -243,8 +266,11 @@ std::string SourceOutcome(const std::string& name, const QString& status, int er
 void MethodExecutor::Line(const QString& line) {
     if (done_ >= ids_.size()) return;
     const QStringView severity = MessageSeverity(line);
-    if (severity == u"error" || severity == u"critical") ++errors_;
-    else if (severity == u"warning") ++warnings_;
+    if (severity == u"error" || severity == u"critical") {
+        if (!errors_++) firstError_ = MessageLocation(line).toString();
+    } else if (severity == u"warning") {
+        ++warnings_;
+    }
     if (!line.startsWith(QLatin1String("status "))) return;
     const QString id = ids_[done_++];
     const QString status = line.mid(7);
@@ -252,12 +278,29 @@ void MethodExecutor::Line(const QString& line) {
     ++outcomes_[kind];
     std::string name = id.toStdString();
     if (auto object = frontEnd_->Repository()->Object(name)) name = object->name;
-    frontEnd_->Log().Add(kOperation, kind, id.toStdString(), SourceOutcome(name, status, errors_, warnings_), {});
+    frontEnd_->Log().Add(kOperation, kind, id.toStdString(), SourceOutcome(name, status, errors_, warnings_) + MarginHint(), {});
     errors_ = warnings_ = 0;
+    firstError_.clear();
     frontEnd_->Progress().Increase(1);
     emit sourceVerified(id, status);
     emit progressed(done_, int(ids_.size()));
     if (frontEnd_->CancelPressed()) Cancel();
+}
+
+std::string MethodExecutor::MarginHint() const {
+    const QStringList place = firstError_.split(':');
+    if (place.size() < 3 || leftMargin_ <= 1 || place.back().toInt() != leftMargin_) return {};
+    const QString file = place.mid(0, place.size() - 2).join(':');
+    const int lineNumber = place[place.size() - 2].toInt();
+    const auto path = frontEnd_->WorkspacePath(file.toStdString());
+    QFile source(path ? Q(*path) : QString());
+    if (lineNumber < 1 || !source.open(QIODevice::ReadOnly)) return {};
+    QByteArray text;
+    for (int n = 0; n < lineNumber && !source.atEnd(); ++n) text = source.readLine();
+    // Columns count bytes here: the margin is a byte column of the stored copy.
+    if (text.left(leftMargin_ - 1).trimmed().isEmpty()) return {};
+    return "; its text starts left of column " + std::to_string(leftMargin_) +
+           ": check the margins in Tools > Project Options";
 }
 
 // One line at the end of a verify: how many sources came out good, relaxed

@@ -62,6 +62,9 @@ private:
     void Line(const QString& line);
     void Finish(int exitCode);
     void Summarise(int exitCode);
+    // A hint for a source whose first error stands at the left margin with
+    // text left of it: the margins most likely do not fit its columns.
+    std::string MarginHint() const;
 
     QString hostPath_;
     std::unique_ptr<QProcess> process_;
@@ -77,6 +80,8 @@ private:
     std::optional<int> exitPending_;
     int done_ = 0, exitCode_ = -1;
     int errors_ = 0, warnings_ = 0;  // of the source being reported
+    QString firstError_;  // "FILE:LINE:COLUMN" of the reported source's first error
+    int leftMargin_ = 2;  // the first column the host reads (the project's, else its default)
     std::array<int, 3> outcomes_{};  // sources good, relaxed, bad so far
     bool cancelled_ = false, finished_ = true;
 };

@@ -79,6 +79,9 @@ bool FrontEnd::OpenFolder(const std::string& folder, std::string& error) {
     if (readOnly && !fs::exists(options, ec)) options = optionsTemplate;
     else if (!EnsureOptionsFile(options, optionsTemplate, error)) return false;
     if (!workspaceOptions_.Load(options, error, options == optionsTemplate ? std::string() : folder)) return false;
+    // A workspace made by an earlier version gains the pages added since.
+    if (options != optionsTemplate && fs::exists(optionsTemplate, ec) && !AddMissingPages(workspaceOptions_, optionsTemplate, error))
+        return false;
     repository_ = std::move(repository);
     workspaceFolder_ = folder;
     return true;

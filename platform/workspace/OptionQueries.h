@@ -24,6 +24,9 @@ inline constexpr const char* kExpandTabs = "//BOOL[@ID='ExpandTabs']";
 inline constexpr const char* kRemoveNumeration = "//BOOL[@ID='RemoveNumeration']";
 inline constexpr const char* kTypeNumeration = "./BOOL[@NAME='Numeration']";
 inline constexpr const char* kTypeRemoveLeadNumeration = "./BOOL[@NAME='RemoveLeadNumeration']";
+// Workspace options: the workspace's description (Object Information of the root node).
+inline constexpr const char* kWorkspaceDescription =
+    "//OPTIONS/CASE[@NAME='Zivolt']/LIST[@NAME='Zv']/CASE[@NAME='General']/TEXT[@NAME='Description']";
 // Workspace options: the include folders and extensions of PL/I sources,
 // each a comma-separated list.
 inline constexpr const char* kIncludeDirectories = "//CASE[@ID='PLI']/TEXT[@NAME='IncludeDirectories']";

@@ -155,9 +155,15 @@ bool AddMissingPages(OptionsDocument& document, const std::string& templatePath,
     const pugi::xml_node from = shipped.Document().document_element().child("CASE");
     pugi::xml_node into = document.Document().document_element().child("CASE");
     if (!from || !into) return true;  // nothing to take, or no product case to put it in
-    for (const pugi::xml_node page : from.children("CASE")) {
-        const char* id = page.attribute("ID").value();
-        if (*id && !document.Select("//CASE[@ID=$id]", {{"id", id}})) into.append_copy(page);
+    for (const pugi::xml_node element : from.children()) {
+        if (std::string(element.name()) == "CASE") {
+            const char* id = element.attribute("ID").value();
+            if (*id && !document.Select("//CASE[@ID=$id]", {{"id", id}})) into.append_copy(element);
+            continue;
+        }
+        // A setting of the product's own page (the workspace description) by its NAME.
+        const char* name = element.attribute("NAME").value();
+        if (*name && !into.find_child_by_attribute(element.name(), "NAME", name)) into.append_copy(element);
     }
     return true;
 }

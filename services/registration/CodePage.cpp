@@ -85,6 +85,7 @@ void CCSID::Import(const std::string& fileName, int32_t ccsid) { ImportText(Read
 void CCSID::ImportText(std::string_view text, const std::string& fileName, int32_t ccsid) {
     ccsid_ = ccsid;
     fileName_ = fileName;
+    skipped_.clear();
     reverse_.assign(0x10000, 0);
     bool inSection = false;
     std::size_t lineNumber = 0;
@@ -105,8 +106,10 @@ void CCSID::ImportText(std::string_view text, const std::string& fileName, int32
         const std::vector<std::string_view> fields = SplitAtSpaces(Trim(line));
         if (fields.size() < 3) fail("a mapping needs a code point, bytes and a precision");
         const std::string_view point = fields[0], bytes = fields[1], precision = fields[2];
-        if (point.size() < 7 || !StartsWithNoCase(point, "<U") || point[6] != '>') fail("the code point is not <Uxxxx>");
-        const int unicode = HexValue(point.substr(2, 4));
+        // ICU tables write four to six digits; the tables hold UTF-16 code units.
+        if (point.size() < 7 || point.size() > 9 || !StartsWithNoCase(point, "<U") || point.back() != '>')
+            fail("the code point is not <Uxxxx>");
+        const int unicode = HexValue(point.substr(2, point.size() - 3));
         const bool pair = bytes.size() > 4;
         const auto byteAt = [&](std::size_t at) {
             return bytes.size() >= at + 2 && bytes[at - 2] == '\\' && (bytes[at - 1] == 'x' || bytes[at - 1] == 'X')
@@ -117,6 +120,11 @@ void CCSID::ImportText(std::string_view text, const std::string& fileName, int32
         const int second = pair ? byteAt(6) : 0;
         const int level = precision.size() >= 2 && precision[0] == '|' ? HexValue(precision.substr(1, 1)) : -1;
         if (unicode < 0 || first < 0 || second < 0 || level < 0) fail("malformed bytes or precision");
+        if (unicode > 0xFFFF) {
+            skipped_.push_back(fileName + ":" + std::to_string(lineNumber) + ": U+" + std::string(point.substr(2, point.size() - 3)) +
+                               " lies beyond the 16-bit tables; the line is skipped");
+            continue;
+        }
         StoreMapping(char16_t(unicode), first, pair ? second : -1, level);
     }
     reverse_[0xFFFD] = 0x3F;

@@ -64,6 +64,9 @@ public:
     // CodePageError naming the line of a malformed mapping.
     void Import(const std::string& fileName, int32_t ccsid);
     void ImportText(std::string_view text, const std::string& fileName, int32_t ccsid);
+    // The mappings the last import skipped (code points beyond U+FFFF, which
+    // no 16-bit entry holds), each as "FILE:LINE: why".
+    const std::vector<std::string>& SkippedLines() const { return skipped_; }
     // Writes the table file; throws CodePageError when it cannot.
     void Save(const std::string& fileName);
     // Reads a table file: a file of that path, else a shipped table of that
@@ -96,4 +99,5 @@ private:
     std::array<std::unique_ptr<Row>, 256> lead_;
     std::vector<int32_t> reverse_;  // by code unit; empty until built
     std::shared_ptr<const AnsiCodePage> ansi_;
+    std::vector<std::string> skipped_;
 };

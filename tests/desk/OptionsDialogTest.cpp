@@ -1,6 +1,7 @@
 // The options dialog: which pages and choices it offers (the VISIBLE rule)
 // and what OK writes back.
 #include "guikit/OptionsDialog.h"
+#include "dialogs/DialogService.h"
 #include "guikit/PaneGeometry.h"
 #include "workspace/Options.h"
 
@@ -125,6 +126,52 @@ TEST(OptionsDialogTest, ATextFieldUnderALongCaptionKeepsItsWidth) {
 // the user's font, within the screen: every page of the shipped documents
 // shows whole (no scrolling down unless the screen is too low for it), and
 // no setting needs sideways scrolling.
+// A field check refuses OK at once: the user reads why, the field has the
+// focus and nothing is written; a value it accepts is saved.
+TEST(OptionsDialogTest, AFieldCheckRefusesOkWithItsReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Options.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<OPTIONS><CASE NAME="Zivolt"><CASE NAME="First"><BOOL NAME="Fast" VALUE="false"/></CASE>
+                  <CASE NAME="PLI"><TEXT NAME="IncludeDirectories" VALUE=""/></CASE></CASE></OPTIONS>)");
+    file.close();
+    OptionsDocument options;
+    std::string error;
+    ASSERT_TRUE(options.Load(path.toStdString(), error));
+    OptionsDialog dialog(nullptr, options, "Workspace Options", "//OPTIONS/CASE[@NAME='Zivolt']");
+    dialog.SetFieldCheck("IncludeDirectories", [](const QString& value) {
+        return value.startsWith('/') ? QStringLiteral("\"%1\" lies outside the workspace folder").arg(value) : QString();
+    });
+    QStringList told;
+    DialogService::SetHook([&](const DialogRequest& request) {
+        told << request.text;
+        DialogAnswer answer;
+        answer.button = "OK";
+        return answer;
+    });
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>("IncludeDirectories");
+    field->setText("/opt/copylib");
+    dialog.findChild<QCheckBox*>("Fast")->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(told, QStringList{"\"/opt/copylib\" lies outside the workspace folder"});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.findChild<QTreeWidget*>("OptionPages")->currentItem()->text(0), "PLI");
+    EXPECT_EQ(dialog.focusWidget(), field);
+    OptionsDocument unchanged;
+    ASSERT_TRUE(unchanged.Load(path.toStdString(), error));
+    EXPECT_EQ(unchanged.Value("//BOOL[@NAME='Fast']"), "false");
+    field->setText("copylib");
+    dialog.accept();
+    DialogService::SetHook(nullptr);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    OptionsDocument saved;
+    ASSERT_TRUE(saved.Load(path.toStdString(), error));
+    EXPECT_EQ(saved.Value("//TEXT[@NAME='IncludeDirectories']"), "copylib");
+}
+
 TEST(OptionsDialogTest, TheDialogFitsTheShippedPages) {
     for (const char* name : {"Options.User.xml", "Options.Workspace.xml", "Options.Project.xml"}) {
         OptionsDocument options;

@@ -259,6 +259,30 @@ TEST_F(HostFiles, AMissingMemberSaysWhichFoldersWereNotRead) {
         << run.out;
 }
 
+// The workbench's registered members' folders come first and are counted,
+// the user's folders named; a count that is no number is refused.
+TEST_F(HostFiles, AMissingMemberCountsTheRegisteredMembersFolders) {
+    WriteFile(project / "B.pli", " B: PROC;\n %INCLUDE MEMB;\n END B;\n");
+    for (const char* folder : {"Sources/INC/a", "Sources/INC/b", "copylib"}) fs::create_directories(project / folder);
+    struct Case {
+        std::string folders, counted, searched;
+    };
+    const Case cases[] = {
+        {"Sources/INC/a,Sources/INC/b,copylib,nothere", "2",
+         "folders searched: the program's own, 2 folders of registered members and copylib, nothere (no such folder)."},
+        {"Sources/INC/a", "1", "folders searched: the program's own, 1 folder of registered members "
+                               "(no include folder is set in the options)."},
+        {"Sources/INC/a,copylib", "0", "folders searched: Sources/INC/a, copylib."},
+    };
+    for (const Case& c : cases) {
+        const host_test::HostRun run = Host({"--set", "IncludeDirectories=" + c.folders, "--set",
+                                             "IncludeNaming.RegisteredFolders=" + c.counted, "preprocess", "B.pli", "OUT.pp"});
+        EXPECT_TRUE(Reports(run, "5631")) << run.out;
+        EXPECT_NE(run.out.find(c.searched), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(Host({"--set", "IncludeNaming.RegisteredFolders=many", "preprocess", "B.pli", "OUT.pp"}).code, 2);
+}
+
 TEST_F(HostFiles, OnlyRegularFilesOfABoundedSizeAreRead) {
     ASSERT_EQ(mkfifo((project / "FIFO.pli").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", project / "ZERO.pli");

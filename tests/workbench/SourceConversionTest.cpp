@@ -182,6 +182,15 @@ TEST(CodePageTest, MappingTextsAndTableFiles) {
     EXPECT_EQ(precise.SBCStoUnicode(0xC1), u'A');
     EXPECT_EQ(precise.SBCStoUnicode(0xC2), u'b');
     EXPECT_EQ(precise.ToEBCDIC(u"C"), "\xC4");
+    // A code point beyond U+FFFF (ICU's tables write five digits) has no 16-bit entry: its line is
+    // skipped and named, the rest of the section is read.
+    CCSID wide;
+    wide.ImportText("CHARMAP\n<U1D400> \\xC1 |0\n<U00041> \\xC1 |0\n<U0042> \\xC2 |0\n", "wide.ucm", 0);
+    EXPECT_EQ(wide.SBCStoUnicode(0xC1), u'A');
+    EXPECT_EQ(wide.SBCStoUnicode(0xC2), u'B');
+    EXPECT_EQ(wide.SkippedLines(), std::vector<std::string>{"wide.ucm:2: U+1D400 lies beyond the 16-bit tables; the line is skipped"});
+    precise.ImportText("CHARMAP\n<U0044> \\xC5 |0\n", "again", 0);
+    EXPECT_TRUE(precise.SkippedLines().empty());
     // After a load: characters without a code give 0x6F.
     const fs::path folder = MakeTempFolder("zvcp");
     table.Save((folder / "small.tbl").string());
@@ -206,7 +215,7 @@ TEST(CodePageTest, MappingTextsAndTableFiles) {
             EXPECT_NE(std::string(e.what()).find(bad.message), std::string::npos) << e.what();
         }
     }
-    for (const char* text : {"CHARMAP\n<U0041> \\xC1\n", "CHARMAP\n<U00G1> \\xC1 |0\n", "CHARMAP\n  # indented\n",
+    for (const char* text : {"CHARMAP\n<U0041> \\xC1\n", "CHARMAP\n<U00G1> \\xC1 |0\n", "CHARMAP\n<U1234567> \\xC1 |0\n", "CHARMAP\n  # indented\n",
                              "CHARMAP\n\n"}) {
         CCSID reader;
         EXPECT_THROW(reader.ImportText(text, "bad.ucm", 0), CodePageError) << text;

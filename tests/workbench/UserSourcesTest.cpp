@@ -68,8 +68,9 @@ protected:
 TEST_F(UserSourcesTest, TheRegisteredSourcesAreTheIncludeSearchList) {
     const MethodsRegistry* registry = frontEnd.Methods();
     const IncludeSearch search = RegisteredIncludeSearch(frontEnd, *registry->Action("VerifyAll"));
-    // The include members' folder first, then the programs', then the options'.
-    EXPECT_EQ(search.folders, (QStringList{"Sources/PLIINCLUDE", "Sources/VAZ"}));
+    // The include members' folder, then the options'; not the programs' folders (BNKPKG is found
+    // beside ACCTUPD, in the program's own folder, which the host searches first).
+    EXPECT_EQ(search.folders, (QStringList{"Sources/PLIINCLUDE"}));
     EXPECT_EQ(search.extensions, (QStringList{".inc", ".pli", ".cpy"}));
 
     const std::string update = IdOf("VAZ", "ACCTUPD.pli"), report = IdOf("VAZ", "ACCTRPT.pli");
@@ -90,10 +91,52 @@ TEST_F(UserSourcesTest, TheRegisteredSourcesAreTheIncludeSearchList) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
     EXPECT_NE(errors.find("\" 1 3 warning Verify %PROCESS must start in column 1"), std::string::npos) << errors;
     EXPECT_NE(errors.find("The include member TXNSTR was not found with the extensions .inc, .pli, .cpy or as written; "
-                          "folders searched: Sources/PLIINCLUDE, "
-                          "Sources/VAZ."),
+                          "folders searched: the program's own, 1 folder of registered members "
+                          "(no include folder is set in the options)."),
               std::string::npos)
         << errors;
+    // A folder the user names follows, by its name.
+    fs::create_directories(workspace / "copylib");
+    frontEnd.WorkspaceOptions()->Select(option_queries::kIncludeDirectories).attribute("VALUE") = "copylib";
+    EXPECT_EQ(RegisteredIncludeSearch(frontEnd, *registry->Action("VerifyAll")).registeredFolders, 1);
+    Verify({report});
+    EXPECT_NE(ReadFile(workspace / "Sources/VAZ/ACCTRPT.pli.errors")
+                  .find("folders searched: the program's own, 1 folder of registered members and copylib."),
+              std::string::npos);
+}
+
+// An include folder the host would never read is refused with its reason
+// when the user gives it, instead of being accepted and searched in vain.
+TEST_F(UserSourcesTest, IncludeFoldersOutsideTheWorkspaceAreRefused) {
+    fs::create_directories(workspace / "copylib/old");
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", workspace / "linked");
+    const std::string folder = workspace.string();
+    struct Case {
+        QString setting, refusal;  // the refusal's first sentence; empty: accepted
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"copylib, copylib/old,Sources/PLIINCLUDE", ""},
+        {"copylib\\old", ""},
+        {QString::fromStdString((root / "elsewhere").string()), "it is an absolute path."},
+        {"copylib,../elsewhere", "it climbs out with \"..\"."},
+        {"copylib/../../elsewhere", "it climbs out with \"..\"."},
+        {"copylib,nowhere", "there is no such folder in the workspace folder."},
+        {"linked", "it leads out of the workspace folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        const QString refusal = IncludeFolderRefusal(c.setting, folder);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            continue;
+        }
+        const QString first = refusal.section('\n', 0, 0);
+        EXPECT_TRUE(first.startsWith("The include folder \"")) << first.toStdString();
+        EXPECT_TRUE(first.endsWith(" cannot be searched: " + c.refusal)) << first.toStdString();
+        EXPECT_TRUE(refusal.contains("File > Add Files to Workspace...")) << refusal.toStdString();
+    }
 }
 
 // One line per source with its counts, one summary line at the end, and no
@@ -149,6 +192,34 @@ TEST_F(UserSourcesTest, TheProjectsVerificationSettingsGoToTheHost) {
     }
     Verify({report});
     EXPECT_EQ(Attribute(report, "ParseStatus"), "2");
+}
+
+// A program written from column 1 comes back bad at the left margin's
+// column: its log line says the margins may not fit and where to set them.
+// A source whose first error lies elsewhere, or one read from column 1,
+// gets no such hint.
+TEST_F(UserSourcesTest, TextLeftOfTheMarginPointsToTheMarginOptions) {
+    const fs::path in = root / "in";
+    WriteFile(in / "FROMCOL1.pli", "/* written from column 1 */\nFROMCOL1: PROC;\nDCL X FIXED BIN;\nX = 1;\nEND FROMCOL1;\n");
+    Registrator registrator(frontEnd);
+    ASSERT_EQ(registrator.RegisterFiles({(in / "FROMCOL1.pli").string()}, "", nullptr).size(), 1u);
+    const std::string program = IdOf("VAZ", "FROMCOL1.pli"), report = IdOf("VAZ", "ACCTRPT.pli");
+    const std::string hint = "; its text starts left of column 2: check the margins in Tools > Project Options";
+    log.entries.clear();
+    Verify({program, report});
+    ASSERT_EQ(log.entries.size(), 3u);
+    EXPECT_TRUE(log.entries[0].text.starts_with("FROMCOL1.pli: bad, ")) << log.entries[0].text;
+    EXPECT_TRUE(log.entries[0].text.ends_with(hint)) << log.entries[0].text;
+    EXPECT_EQ(log.entries[1].text, "ACCTRPT.pli: bad, 1 error, 1 warning");
+
+    OptionsDocument options;
+    std::string error;
+    ASSERT_TRUE(frontEnd.LoadProjectOptions(options, error)) << error;
+    options.Select("//CASE[@ID='Verify']/*[@NAME='Leftinmargin']").attribute("VALUE").set_value("1");
+    ASSERT_TRUE(options.Save(error)) << error;
+    log.entries.clear();
+    Verify({program});
+    EXPECT_EQ(log.entries.front().text, "FROMCOL1.pli: good");
 }
 
 // A program that verified bad regenerates without what could not be read;

@@ -225,6 +225,29 @@ TEST_F(WorkspaceTest, AProjectsOptionsFromAnOlderTemplateGetTheNewPages) {
     }
 }
 
+// A workspace made before the description existed gains it (empty) when
+// opened, and keeps the other values of its options; one it has stays.
+TEST_F(WorkspaceTest, AWorkspacesOptionsFromAnOlderTemplateGetTheDescription) {
+    const std::string pli = R"(<CASE ID="PLI" NAME="PLI"><TEXT NAME="IncludeDirectories" VALUE="copylib"/></CASE>)";
+    const std::string description = R"(<LIST NAME="Zv"><CASE NAME="General">)"
+                                    R"(<TEXT NAME="Description" VALUE="Billing run"/></CASE></LIST>)";
+    struct Case {
+        std::string product, description;
+    };
+    for (const Case& c : {Case{pli, ""}, Case{description + pli, "Billing run"}}) {
+        const std::string stored = R"(<OPTIONS><CASE NAME="Zivolt" ID="Workspace">)" + c.product + "</CASE></OPTIONS>";
+        ASSERT_TRUE(frontEnd.CloseWorkspace());
+        WriteFile(workspace / "Options.WorkSpace.xml", stored);
+        std::string error;
+        ASSERT_TRUE(frontEnd.OpenWorkspace(root.string(), "Bank", error)) << error;
+        OptionsDocument& options = *frontEnd.WorkspaceOptions();
+        EXPECT_EQ(options.SelectAll(option_queries::kWorkspaceDescription).size(), 1u) << stored;
+        EXPECT_EQ(options.Value(option_queries::kWorkspaceDescription), c.description) << stored;
+        EXPECT_EQ(options.Value(option_queries::kIncludeDirectories), "copylib");
+        EXPECT_TRUE(options.Select(option_queries::kRegistrationPage)) << stored;  // a page added since
+    }
+}
+
 // Every query the code makes finds its element in the shipped documents.
 TEST_F(WorkspaceTest, EveryOptionQueryFindsItsElementInTheShippedDocuments) {
     using namespace option_queries;
@@ -241,6 +264,7 @@ TEST_F(WorkspaceTest, EveryOptionQueryFindsItsElementInTheShippedDocuments) {
             EXPECT_FALSE(options.SelectAll(kExtensionStrings, {}, entry).empty()) << type;
         }
     EXPECT_TRUE(options.Select(kIgnoreUnknownExtensions)) << options.LastError();
+    EXPECT_TRUE(options.Select(kWorkspaceDescription)) << options.LastError();
     // The encoding options: the Registration page's switches, a type's sequence numbers, the
     // legacy encoding with its shift bytes, and the chosen encoding found in the global list.
     const pugi::xml_node page = options.Select(kRegistrationPage);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 
 namespace decisions {
@@ -38,6 +39,15 @@ std::optional<XrefElement> CrossReference::ElementOf(const std::string& cwid) co
         !std::all_of(cwid.begin(), cwid.end(), [](unsigned char c) { return std::isxdigit(c); }))
         return std::nullopt;
     return Element(unsigned(std::stoul(cwid, nullptr, 16)));
+}
+
+std::string ElementFile(const XrefElement& element, const std::string& programFile, const std::string& workspaceFolder) {
+    if (element.file.empty()) return programFile;
+    const std::filesystem::path file(element.file);
+    if (!file.is_absolute()) return file.lexically_normal().generic_string();
+    const std::filesystem::path relative = file.lexically_relative(std::filesystem::path(workspaceFolder).lexically_normal());
+    const std::string text = relative.generic_string();
+    return text.empty() || text.starts_with("..") ? element.file : text;
 }
 
 std::vector<std::string> CrossReference::Constants() const {

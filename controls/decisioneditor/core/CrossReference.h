@@ -23,6 +23,13 @@ struct XrefElement {
     int line = -1, column = -1;
 };
 
+// The file an element lies in, relative to the workspace folder (a member
+// of the program, or the program itself): `programFile` when the records do
+// not name one. A name outside the folder is kept as it is, for the caller's
+// confinement to refuse.
+ZVDECISIONCORE_API std::string ElementFile(const XrefElement& element, const std::string& programFile,
+                                           const std::string& workspaceFolder);
+
 class ZVDECISIONCORE_API CrossReference {
 public:
     // Reads the records verify wrote for one source: the owner they were

@@ -3,6 +3,7 @@
 #include "controls/decisioneditor/core/DecisionModel.h"
 
 #include <algorithm>
+#include <map>
 
 namespace decisions {
 
@@ -98,6 +99,23 @@ bool DecisionRows::TargetUnlinked(const std::string& decisionId, const std::stri
         return true;
     }
     return false;
+}
+
+std::vector<Resolution> DecisionRows::ResolvedSince(const std::set<std::string>& resolvedBefore) const {
+    std::vector<Resolution> resolved;
+    std::map<std::string, std::size_t> byDecision;
+    for (const DecisionRow& row : rows_) {
+        if (row.targetId.empty() || resolvedBefore.count(row.decisionId)) continue;
+        const auto [at, added] = byDecision.try_emplace(row.decisionId, resolved.size());
+        if (added) {
+            resolved.push_back({row.decisionId, row.variableName, row.sourceName, row.targetText});
+            continue;
+        }
+        std::string& targets = resolved[at->second].targets;
+        targets += ", ";
+        targets += row.targetText;
+    }
+    return resolved;
 }
 
 }  // namespace decisions

@@ -7,6 +7,7 @@
 
 #include "repository/Query.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct TargetRow {
 // "+" values: the word "True" in any case or a number other than 0.
 ZVDECISIONCORE_API bool IsTrueValue(const std::string& value);
 
+// A decision with every target its rows show, for a log line.
+struct Resolution {
+    std::string decisionId, variableName, sourceName;
+    std::string targets;  // the targets' texts in list order, ", " between them
+};
+
 class ZVDECISIONCORE_API DecisionRows {
 public:
     std::vector<DecisionRow>& Rows() { return rows_; }
@@ -69,6 +76,9 @@ public:
     // others (the selection moving to its first row), else turns the
     // Target cell into "Some " and `typeCaption`, grey.
     bool TargetUnlinked(const std::string& decisionId, const std::string& targetId, const std::string& typeCaption);
+    // The decisions with a target that are not in `resolvedBefore`, in the
+    // order of their first rows, each naming all its targets.
+    std::vector<Resolution> ResolvedSince(const std::set<std::string>& resolvedBefore) const;
 
 private:
     std::vector<DecisionRow> rows_;

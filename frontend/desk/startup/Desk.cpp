@@ -18,6 +18,7 @@
 #include "frontend/desk/startup/StartupSequence.h"
 #include "guikit/ProgressControl.h"
 #include "methods/Executor.h"
+#include "methods/IncludeSearch.h"
 #include "methods/Methods.h"
 #include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
@@ -426,6 +427,15 @@ void Desk::AddFilesToWorkspace(const QString& entityType) {
 // The pages of an options document: those of its product's case.
 const QString kOptionPages = QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']");
 
+namespace {
+// The workspace options refuse include folders the host would never read.
+void CheckIncludeFolders(OptionsDialog& dialog, const FrontEnd& frontEnd) {
+    const std::string workspace = frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder);
+    dialog.SetFieldCheck(QStringLiteral("IncludeDirectories"),
+                         [workspace](const QString& value) { return IncludeFolderRefusal(value, workspace); });
+}
+}  // namespace
+
 void Desk::ShowOptions(const QString& which) {
     if (which == "Project") return ShowProjectOptions();
     // "Global:ROOT": a page of the global options, ROOT its element's place.
@@ -440,6 +450,7 @@ void Desk::ShowOptions(const QString& which) {
     if (!document) return;
     OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options",
                          kOptionPages);
+    if (document != userOptions_.get()) CheckIncludeFolders(dialog, *frontEnd_);
     DialogService::ExecModal(dialog);
 }
 
@@ -452,6 +463,7 @@ void Desk::ShowNewWorkspaceOptions() {
     if (!document) return;
     OptionsDialog dialog(DialogService::Owner(), *document, "Workspace Options", kOptionPages,
                          {"//CASE[@ID='Registration']", "//CASE[@ID='Encoding']", "//CASE[@ID='Dialects']"});
+    CheckIncludeFolders(dialog, *frontEnd_);
     DialogService::ExecModal(dialog);
 }
 

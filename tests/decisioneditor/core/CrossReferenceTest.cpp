@@ -38,5 +38,26 @@ TEST_F(CrossReferenceTest, ElementsAndConstantsOfASource) {
     EXPECT_TRUE(CrossReference::Read(*repository, "VAZ#2").Empty());
 }
 
+// The file a decision's element lies in: a member's, not the program's,
+// whichever way the records name it; a name outside the workspace is kept
+// for the caller's confinement to refuse.
+TEST(ElementFileTest, AMembersElementIsInTheMember) {
+    struct Case {
+        std::string recorded, shown;
+    };
+    const Case cases[] = {
+        {"", "Sources/VAZ/ROUTER.pli"},
+        {"Sources/PLIINCLUDE/HANDLE.inc", "Sources/PLIINCLUDE/HANDLE.inc"},
+        {"Sources/VAZ/../PLIINCLUDE/HANDLE.inc", "Sources/PLIINCLUDE/HANDLE.inc"},
+        {"/ws/Plant/Sources/PLIINCLUDE/HANDLE.inc", "Sources/PLIINCLUDE/HANDLE.inc"},
+        {"/elsewhere/HANDLE.inc", "/elsewhere/HANDLE.inc"},
+    };
+    for (const Case& c : cases) {
+        XrefElement element;
+        element.file = c.recorded;
+        EXPECT_EQ(ElementFile(element, "Sources/VAZ/ROUTER.pli", "/ws/Plant/"), c.shown) << c.recorded;
+    }
+}
+
 }  // namespace
 }  // namespace decisions::testing

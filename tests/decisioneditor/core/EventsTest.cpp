@@ -57,6 +57,19 @@ TEST_F(EventsTest, LinksFillAndAddRows) {
     EXPECT_EQ(changes_, 2);
 }
 
+TEST_F(EventsTest, ResolvedDecisionsNameEveryTarget) {
+    // V1 had E1 before; a run gives it a second target, and V2 two.
+    const std::set<std::string> before = {d1_};
+    objects_->Link(d1_, "ResolvesToPROGRAMENTRY", e2_);
+    objects_->Link(d2_, "ResolvesToPROGRAMENTRY", e2_);
+    objects_->Link(d2_, "ResolvesToPROGRAMENTRY", outside_);
+    std::vector<std::string> lines;
+    for (const Resolution& r : session_->Decisions().ResolvedSince(before))
+        lines.push_back(r.decisionId + " " + r.variableName + " " + r.sourceName + ": " + r.targets);
+    EXPECT_EQ(lines, std::vector<std::string>{d2_ + " V2 PROGA: E2, OUTSIDE"});
+    EXPECT_EQ(session_->Decisions().ResolvedSince({}).front().targets, "E1, E2");
+}
+
 TEST_F(EventsTest, UnlinksClearOrRemoveRows) {
     objects_->Link(d1_, "ResolvesToPROGRAMENTRY", e2_);
     session_->Decisions().Rows()[2].selected = true;  // V1>E2

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using decisioneditor::DecisionWindow;
 
@@ -83,6 +84,17 @@ bool DecisionCommand(const QStringList& args, const QString& work, const DrivePr
         if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the last line's end
         for (int i = 0; i < lines.size(); ++i)
             print(QString("  %1%2| %3").arg(i + 1, 3).arg(i == marked ? "*" : " ").arg(lines[i]));
+        return true;
+    }
+    if (verb == "log") {
+        // The editor's own activity log, a row a line, its entries indented.
+        const auto* log = window->findChild<QTreeWidget*>("Log");
+        if (!log) return false;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(log)); *it; ++it) {
+            QStringList cells;
+            for (int column = 0; column < log->columnCount(); ++column) cells << (*it)->text(column);
+            print(QString((*it)->parent() ? "    " : "  ") + cells.join(" | "));
+        }
         return true;
     }
     if (verb == "type") {

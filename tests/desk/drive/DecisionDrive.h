@@ -8,6 +8,7 @@
 //                                Undo all is offered
 //   decisions type TEXT          choose a decision type by its text
 //   decisions source             the source pane's text, line by line
+//   decisions log                the editor's activity log, a row a line
 //   decisions select N           click decision row N (from 1)
 //   decisions check NAME         check (link) the target row NAME
 //   decisions uncheck NAME       clear its check mark (unlink)
