@@ -365,30 +365,10 @@ TEST_F(MainWindowTest, AProgressRunLocksTheWindowAndAQuestionHoldsIt) {
     EXPECT_EQ(close->toolTip(), QStringLiteral("Hide"));
 }
 
-// A pane's title turned inactive while a run locks the window reads again
-// once the run ends: the locked (grey) text colour is not kept.
-TEST_F(MainWindowTest, ATitleTurnedDuringARunReadsAgainAfterIt) {
-    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
-    auto* title = window->findChild<QWidget*>(QStringLiteral("TitleBarLog"));
-    ASSERT_NE(title, nullptr);
-    window->activateWindow();
-    window->findChild<QWidget*>(QStringLiteral("Log"))->setFocus();
-    ProgressSink& progress = window->Front().Progress();
-    progress.Show(1);
-    ASSERT_FALSE(title->isEnabled());
-    // The focus leaves the log while the window is locked.
-    window->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))->setFocus();
-    QCoreApplication::processEvents();
-    progress.Hide();
-    ASSERT_TRUE(title->isEnabled());
-    const QColor text = title->findChild<QLabel*>()->palette().color(QPalette::Active, QPalette::WindowText);
-    EXPECT_EQ(text, title->palette().color(QPalette::Active, QPalette::WindowText));
-    EXPECT_NE(text, title->palette().color(QPalette::Disabled, QPalette::WindowText));
-}
-
-// The active pane's title keeps reading while a run locks the window: its
-// text is not drawn grey on a grey bar.
-TEST_F(MainWindowTest, ALockedPanesTitleStillReads) {
+// The active pane's title reads while a run locks the window (not grey text
+// on a grey bar), and a title turned inactive meanwhile reads again once the
+// run ends: the locked text colour is not kept.
+TEST_F(MainWindowTest, APanesTitleReadsDuringARunAndAfterIt) {
     ASSERT_TRUE(window->OpenWorkspace(Zvp()));
     auto* title = window->findChild<QWidget*>(QStringLiteral("TitleBarLog"));
     ASSERT_NE(title, nullptr);
@@ -406,11 +386,16 @@ TEST_F(MainWindowTest, ALockedPanesTitleStillReads) {
         for (int x = caption.left(); x <= caption.right(); ++x)
             contrast = std::max(contrast, std::abs(qGray(bar.pixel(x, y)) - background));
     EXPECT_GT(contrast, 100) << "the caption's darkest or lightest point against its bar";
+    // The focus leaves the log while the window is locked.
+    window->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))->setFocus();
+    QCoreApplication::processEvents();
     progress.Hide();
+    ASSERT_TRUE(title->isEnabled());
+    const QColor text = title->findChild<QLabel*>()->palette().color(QPalette::Active, QPalette::WindowText);
+    EXPECT_EQ(text, title->palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_NE(text, title->palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 
-// A long run holds the browsers itself: the button shows the hold (red, the
-// release text), and one press lets them go. A click while Alt and P are
 // held does nothing, whichever the button's state.
 TEST_F(MainWindowTest, ARunsHoldShowsTheFrozenButtonThatOnePressReleases) {
     ASSERT_TRUE(window->OpenWorkspace(Zvp()));
