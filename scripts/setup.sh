@@ -13,6 +13,9 @@ PACKAGES=(
   fonts-dejavu-core
   # the Java intake's build run
   openjdk-17-jdk-headless ant
+  # the workbench's real-window scenarios: a virtual display, a window
+  # manager, keys through the X server, xprop to see the manager is up
+  xvfb openbox xdotool x11-utils
 )
 
 missing=()

@@ -7,13 +7,14 @@
 #include "controls/codeeditor/ZvtEdit2.h"
 #include "dialogs/DialogService.h"
 #include "dialogs/InputBox.h"
+#include "guikit/HelpPage.h"
+#include "guikit/TakeKeyboard.h"
 #include "workspace/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,15 +29,14 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kTimerMs = 100;
+constexpr int kNoRoomBeforeSequence = 565;  // a replacement would move a sequence number
 constexpr int kHistoryRead = 10;   // entries read back at start
 constexpr int kHistoryWrite = 11;  // entries written at the end
-constexpr int kFindHelp = 1270060, kReplaceHelp = 1270070;
 // Replace All lets the window handle waiting input (Cancel) this often.
 constexpr int kPumpIntervalMs = 100;
 const char kFindHistory[] = "Editor\\FindHistory";
@@ -126,6 +126,7 @@ static const FindDialog::Construct kReplaceConstructs[] = {
 
 FindDialog::FindDialog(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("frmFind");
+    SetHelpTopic(*this, "find-replace");
     setModal(false);
     tabs_ = new QTabBar(this);
     tabs_->setObjectName("DlgTabStrip");
@@ -360,7 +361,6 @@ void FindDialog::SelectTab(const QString& key) {
 
 void FindDialog::ApplyTabLayout() {
     const bool find = CurrentTabKey() == QLatin1String(kFindKey);
-    helpContext_ = find ? kFindHelp : kReplaceHelp;
     for (QWidget* w : std::initializer_list<QWidget*>{replaceWithLabel_, replaceWith_, replaceConstruct_, replace_,
                                                       replaceAllButton_})
         w->setVisible(!find);
@@ -390,6 +390,11 @@ void FindDialog::UpdateButtons() {
 
 QString FindDialog::FindWhat() const { return findWhat_->currentText(); }
 void FindDialog::SetFindWhat(const QString& text) { findWhat_->setEditText(text); }
+
+void FindDialog::ShowWithKeyboard() {
+    TakeKeyboard(*this, findWhat_);
+    findWhat_->lineEdit()->selectAll();
+}
 QString FindDialog::ReplaceWith() const { return replaceWith_->currentText(); }
 bool FindDialog::MatchCase() const { return matchCase_->isChecked(); }
 bool FindDialog::WholeWord() const { return wholeWord_->isChecked(); }
@@ -639,8 +644,10 @@ void FindDialog::Replace() {
                 }
             } else {
                 pane_->BeginUpdate(false);
-                if (ReplaceMatch(mode, region)) forward();
+                const bool replaced = ReplaceMatch(mode, region);
+                if (replaced) forward();
                 pane_->EndUpdate();
+                if (!replaced) ShowInformation(editor::Text(kNoRoomBeforeSequence), editor::Text(502));
             }
             AddHistories();
         }
@@ -686,7 +693,7 @@ void FindDialog::ReplaceAll() {
     pane->SetSelection({region.startX, region.startY, region.startX, region.startY});
     if (pane->GotoPosition(region.startX, region.startY, false)) {
         const int mode = GetSearchMode();
-        int count = 0;
+        int count = 0, refused = 0;
         QElapsedTimer sincePump;
         sincePump.start();
         for (;;) {
@@ -696,13 +703,15 @@ void FindDialog::ReplaceAll() {
             if (!SearchThroughHost(true, false, false, region)) {
                 if (count > 0)
                     ShowInformation(count == 1 ? editor::Text(530) : editor::Text(503, {QString::number(count)}), editor::Text(502));
-                else
+                else if (refused == 0)
                     ShowInformation(editor::Text(501, {FindWhat()}), editor::Text(502));
+                if (refused > 0) ShowInformation(editor::Text(kNoRoomBeforeSequence), editor::Text(502));
                 AddHistories();
                 break;
             }
             if (!ReplaceMatch(mode, region)) {
                 // Refused: step over the match, or the search finds it again.
+                ++refused;
                 PaneRange match;
                 pane->GetSelection(match);
                 pane->SetSelection({match.stopX, match.stopY, match.stopX, match.stopY});
@@ -743,10 +752,7 @@ void FindDialog::Cancel() {
     pane_ = nullptr;
 }
 
-void FindDialog::ShowHelp() {
-    const QString page = QString::fromStdString(DataFilePath("help/index.html"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page).resolved(QUrl(QStringLiteral("#%1").arg(helpContext_))));
-}
+void FindDialog::ShowHelp() { ShowHelpPage(this, QString::fromStdString(DataDirectory()), HelpTopicAt(this)); }
 
 void FindDialog::OnTimer() {
     const bool busy = editor::MessageShown() || (ToolHost() && ToolHost()->ProgressWorking());

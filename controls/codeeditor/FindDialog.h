@@ -63,6 +63,9 @@ public:
 
     QString FindWhat() const;
     void SetFindWhat(const QString& text);
+    // Shown, raised and active, the caret in Find What with its text
+    // selected: what the user types next goes there, never into the source.
+    void ShowWithKeyboard();
     QString ReplaceWith() const;
     bool MatchCase() const;
     bool WholeWord() const;
@@ -136,7 +139,6 @@ private:
     PaneRange range_;
     bool locked_ = false;
     bool replaceAll_ = false;
-    int helpContext_ = 0;
     struct CaretMemory {
         int start = 0, length = 0;
     } findCaret_, replaceCaret_;

@@ -46,8 +46,7 @@ void ShowFindDialog(FindDialog& dialog, ZvtEdit2& pane, bool find) {
         dialog.SelectionCheck().setChecked(!oneLine);
     }
     dialog.SelectTab(find);
-    dialog.show();
-    dialog.raise();
+    dialog.ShowWithKeyboard();
 }
 
 void FindAgain(FindDialog& dialog, ZvtEdit2& pane, FindHost& host, bool selectedText) {

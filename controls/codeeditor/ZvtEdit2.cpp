@@ -2,6 +2,7 @@
 
 #include "baselib/TextDecode.h"
 #include "controls/codeeditor/PaneLexer.h"
+#include "controls/codeeditor/PaneSearch.h"
 #include "dialogs/DialogService.h"
 
 #include <Qsci/qsciprinter.h>
@@ -239,6 +240,24 @@ bool ZvtEdit2::ReplaceSelection(const QString& text) {
     // An empty match replaced leaves the caret where the next one must not
     // be taken again (a pattern that matches nothing would never end).
     const bool emptyMatch = EmptyCaret().has_value();
+    PaneRange selection;
+    if (GetSelection(selection) && selection.startY == selection.stopY) {
+        // A card image's sequence number stays in columns 73-80: the whole
+        // line is rewritten, the caret put behind the replacement.
+        const QString line = LineText(selection.startY);
+        const int start = selection.startX;
+        const std::optional<QString> card =
+            pane_search::ReplaceInCardImage(line, start, selection.stopX - start, text);
+        if (!card) return false;
+        if (*card != line.left(start) + text + line.mid(selection.stopX)) {
+            SetSelection({0, selection.startY, int(line.size()), selection.startY});
+            replaceSelectedText(*card);
+            const int caret = start + int(text.size());
+            SetSelection({caret, selection.startY, caret, selection.startY});
+            emptyMatchAt_ = emptyMatch ? EmptyCaret() : std::nullopt;
+            return true;
+        }
+    }
     replaceSelectedText(text);
     emptyMatchAt_ = emptyMatch ? EmptyCaret() : std::nullopt;
     return true;

@@ -3,6 +3,7 @@
 #include "components/Registry.h"
 #include "controls/decisioneditor/DecisionWindow.h"
 #include "dialogs/DialogService.h"
+#include "guikit/TakeKeyboard.h"
 #include "workspace/FrontEnd.h"
 
 #include <string>
@@ -15,9 +16,7 @@ const bool kRegistered = RegisterComponent<DEEngine>(DEEngine::kProgId);
 int DEEngine::Run(FrontEnd& frontEnd, const QString& actionId, const QString& objectId) {
     // One editor per process: a second start brings the open one forward.
     if (DecisionWindow* open = DecisionWindow::Current()) {
-        open->showNormal();
-        open->raise();
-        open->activateWindow();
+        TakeKeyboard(*open);
         return 0;
     }
     if (!frontEnd.Repository()) return 0;

@@ -97,12 +97,13 @@ void DecisionWindow::ConnectCommands() {
     on("mnuToolsUserOptions", [this] {
         if (OptionsDocument* options = frontEnd_.UserOptions()) ShowOptionsDialog(*options, 147);
     });
-    const auto help = [this] {
+    const auto help = [this](const QString& topic) {
         const QString data = Q(frontEnd_.GetZivoName(FrontEnd::kDataFolder));
-        if (!ShowHelpPage(this, data)) Message(DeText(544) + QLatin1Char('\n') + QDir::toNativeSeparators(HelpPagePath(data)), 1);
+        if (!ShowHelpPage(this, data, topic))
+            Message(DeText(544) + QLatin1Char('\n') + QDir::toNativeSeparators(HelpPagePath(data)), 1);
     };
-    on("mnuHelpTopics", help);
-    on("mnuHelpWindow", help);
+    on("mnuHelpTopics", [help] { help({}); });
+    on("mnuHelpWindow", [this, help] { help(HelpTopicAt(this)); });
     on("mnuHelpAbout", [this] {
         DialogService::MessageBox(ProductName() + QLatin1Char('\n') + ToolName(), ToolName(), {QStringLiteral("OK")},
                                   DialogIcon::Information);

@@ -11,8 +11,10 @@
 #include "controls/decisioneditor/core/History.h"
 #include "dialogs/DialogService.h"
 #include "guikit/ActivityLogView.h"
+#include "guikit/HelpPage.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/PaneGeometry.h"
+#include "guikit/TakeKeyboard.h"
 #include "services/registration/Registration.h"
 #include "repository/Repository.h"
 #include "workspace/FrontEnd.h"
@@ -68,6 +70,7 @@ DecisionWindow* DecisionWindow::Current() { return CurrentWindow().data(); }
 DecisionWindow::DecisionWindow(FrontEnd& frontEnd, const QString& actionId, QWidget* owner)
     : QMainWindow(owner, Qt::Window), frontEnd_(frontEnd), actionId_(actionId) {
     setObjectName(QStringLiteral("frmMain"));
+    SetHelpTopic(*this, "decision-editor");
     setAttribute(Qt::WA_DeleteOnClose);
     LoadEditorTexts(frontEnd);
     setWindowTitle(ToolName());
@@ -92,7 +95,7 @@ DecisionWindow::DecisionWindow(FrontEnd& frontEnd, const QString& actionId, QWid
     ArrangePanes();
     CurrentWindow() = this;
     // The workspace closes only after this window, by its own close.
-    frontEnd_.AddWorkspaceWindow(this, [this] { return CloseForWorkspace(); });
+    frontEnd_.AddWorkspaceWindow(this, [this] { return AskForWorkspace(); });
 }
 
 // The designed size is small for the lists' columns: the window takes most
@@ -140,14 +143,29 @@ void DecisionWindow::CloseFromCode() {
     close();
 }
 
-// The workspace is going: the user's close, with its question in front of
-// the user; refused while a command of the editor runs or the user cancels.
-bool DecisionWindow::CloseForWorkspace() {
-    if (unloaded_) return true;
-    if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
-    return close();
+// The workspace is going: the user's close question, in front of the user;
+// the window closes only once every window of the program has answered.
+std::function<void()> DecisionWindow::AskForWorkspace() {
+    if (unloaded_) return [] {};
+    TakeKeyboard(*this);
+    const CloseAnswer answer = AskClose(true);
+    if (answer == CloseAnswer::Stay) {
+        // The question's box gave the keyboard back to the window that
+        // asked: the window the user kept stays in front.
+        TakeKeyboard(*this);
+        return {};
+    }
+    return [window = QPointer<DecisionWindow>(this), answer] {
+        if (window) window->CloseAsAnswered(answer);
+    };
+}
+
+void DecisionWindow::CloseAsAnswered(CloseAnswer answer) {
+    if (unloaded_) return;
+    if (answer == CloseAnswer::Discard) DiscardChanges();
+    answered_ = true;
+    close();
+    answered_ = false;
 }
 
 bool DecisionWindow::LoadCancelled() const { return session_ && session_->loadCancelled; }
@@ -289,23 +307,30 @@ void DecisionWindow::UpdateStatusBar(const QString& text, int mode) {
 
 // ---- closing ---------------------------------------------------------------
 
-bool DecisionWindow::CloseAllowed(bool fromUser) {
-    if (LoadCancelled()) return true;
-    if (fromUser && (startupInProgress_ || ProgressVisible())) return false;
-    if (!session_ || !session_->Changes().HasUnsavedChanges()) return true;
+DecisionWindow::CloseAnswer DecisionWindow::AskClose(bool fromUser) {
+    if (LoadCancelled()) return CloseAnswer::Close;
+    if (fromUser && (startupInProgress_ || ProgressVisible())) return CloseAnswer::Stay;
+    if (!session_ || !session_->Changes().HasUnsavedChanges()) return CloseAnswer::Close;
     const QString answer = Question(DeText(507), {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}, 2);
-    if (answer == QLatin1String("&Yes")) return DumpModifications();
-    if (answer == QLatin1String("&No")) {
-        session_->ignoreEvents = true;
-        session_->UndoAll();
-        session_->ignoreEvents = false;
-        return true;
-    }
-    return false;
+    if (answer == QLatin1String("&Yes")) return DumpModifications() ? CloseAnswer::Close : CloseAnswer::Stay;
+    if (answer == QLatin1String("&No")) return CloseAnswer::Discard;
+    return CloseAnswer::Stay;
+}
+
+void DecisionWindow::DiscardChanges() {
+    session_->ignoreEvents = true;
+    session_->UndoAll();
+    session_->ignoreEvents = false;
+}
+
+bool DecisionWindow::CloseAllowed(bool fromUser) {
+    const CloseAnswer answer = AskClose(fromUser);
+    if (answer == CloseAnswer::Discard) DiscardChanges();
+    return answer != CloseAnswer::Stay;
 }
 
 void DecisionWindow::closeEvent(QCloseEvent* event) {
-    if (!CloseAllowed(!closing_)) {
+    if (!answered_ && !CloseAllowed(!closing_)) {
         closing_ = false;
         event->ignore();
         return;

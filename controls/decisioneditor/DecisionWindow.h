@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,9 +96,10 @@ public:
     const std::string& StartFailure() const { return startFailure_; }
     // Closes as the Close command does (not refused while busy or starting).
     void CloseFromCode();
-    // Closes as the user's close does, before its workspace closes: false
-    // when the window stays (the user cancelled its question, or it is busy).
-    bool CloseForWorkspace();
+    // The user's close question, before its workspace closes: how the
+    // window then closes as answered, or nothing when it stays (the user
+    // cancelled, or it is busy), brought forward where the user left it.
+    std::function<void()> AskForWorkspace();
 
     // The user's commands, as the menus and buttons run them.
     void SelectDecision(int button = 1);       // the selection routine
@@ -128,6 +130,12 @@ private:
     void DisableWithoutDecisions();
     void ConnectCommands();
     void SetBusy(bool busy);
+    // What the close question came to: close, close with the changes
+    // undone (the user's "No"), or stay.
+    enum class CloseAnswer { Close, Discard, Stay };
+    CloseAnswer AskClose(bool fromUser);
+    void CloseAsAnswered(CloseAnswer answer);
+    void DiscardChanges();
     bool CloseAllowed(bool fromUser);
     void Unload();
 
@@ -192,6 +200,7 @@ private:
     QString actionId_;
     bool startupInProgress_ = false;
     bool closing_ = false;
+    bool answered_ = false;  // the close question was answered before this close
     bool unloaded_ = false;
     QString captionBase_;
     std::string startFailure_;

@@ -48,11 +48,9 @@ std::vector<int> FitColumns(const std::vector<std::vector<int>>& textWidths, con
     std::vector<int> widths(current);
     const std::size_t n = std::min(textWidths.size(), current.size());
     if (n == 0) return widths;
-    std::vector<int> widest(n, 0), headers(n, 0);
-    for (std::size_t c = 0; c < n; ++c) {
+    std::vector<int> widest(n, 0);
+    for (std::size_t c = 0; c < n; ++c)
         for (int w : textWidths[c]) widest[c] = std::max(widest[c], w);
-        if (!textWidths[c].empty()) headers[c] = textWidths[c].front();
-    }
     int used = 0;
     for (std::size_t c = 0; c + 1 < n; ++c) {
         const int fitted = widest[c] + kColumnPadding;
@@ -62,12 +60,9 @@ std::vector<int> FitColumns(const std::vector<std::vector<int>>& textWidths, con
     const int last = widest[n - 1] + kColumnPadding;
     const int spare = std::max(0, listWidth - (used + kListReserve + last));
     widths[n - 1] = last + spare;
-    // Too narrow a list: the padding goes first, then the cells' texts are
-    // cut, never a header.
-    if (listWidth > 0 && spare == 0) {
-        NarrowToList(widths, widest, current, listWidth - kListReserve);
-        NarrowToList(widths, headers, current, listWidth - kListReserve);
-    }
+    // Too narrow a list: the padding goes, never a text; a list narrower
+    // than its texts scrolls sideways.
+    if (listWidth > 0 && spare == 0) NarrowToList(widths, widest, current, listWidth - kListReserve);
     return widths;
 }
 

@@ -32,7 +32,7 @@ ZVDECISIONEDITOR_API int BandWidth(const std::vector<int>& visibleButtonWidths);
 // `textWidths[c]` are the measured widths of column c's header (first) and
 // cells; `current` the columns' present widths (0 keeps a column hidden).
 // The last column also takes the list's spare width; a list too narrow for
-// the fitted columns narrows them, none below its header.
+// the fitted columns takes their padding, never their texts (it scrolls).
 ZVDECISIONEDITOR_API std::vector<int> FitColumns(const std::vector<std::vector<int>>& textWidths,
                                                  const std::vector<int>& current, int listWidth);
 

@@ -3,6 +3,7 @@
 #include "guikit/PaneSplitters.h"
 
 #include "dialogs/DialogService.h"
+#include "guikit/HelpPage.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MethodsMenu.h"
 #include "guikit/PaneSplit.h"
@@ -88,6 +89,7 @@ QWidget* MakePane(const QString& name) {
 }  // namespace
 
 ExplorerWindow::ExplorerWindow(const QString& dataFolder, QWidget* owner) : QMainWindow(owner, Qt::Window) {
+    SetHelpTopic(*this, "repository-browser");
     setObjectName(QStringLiteral("frmExplorer"));
     setWindowTitle(QStringLiteral("Repository Browser"));
     resize(485, 410);  // 7275 by 6150 twips

@@ -37,6 +37,7 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->ConnectPaneCommands();
     QueryMenus::Install(*this);
     d_->AddListSearchCommands();
+    d_->InstallHelpKey();
     d_->LoadCaptions();
     d_->BuildGlobalOptionPages();
     frontEnd_.SetLog(d_->frame->Log());
@@ -245,13 +246,18 @@ void MainWindow::UpdateStatusBar(const QString& text, int panel) {
         // The window caption: workspace (project) - product - what runs now.
         QMdiSubWindow* active = d_->frame->Mdi()->activeSubWindow();
         const QString tool = active && active->isMaximized() ? QString() : text;
-        if (!tool.isEmpty() && tool.compare(d_->toolCaption, Qt::CaseInsensitive) == 0)
-            return;
-        d_->toolCaption = tool;
-        setWindowTitle(d_->ComposeCaption());
+        if (tool.isEmpty() || tool.compare(d_->toolCaption, Qt::CaseInsensitive) != 0) {
+            d_->toolCaption = tool;
+            setWindowTitle(d_->ComposeCaption());
+        }
     }
     if (panel >= 1 && panel <= 3)
         d_->statusPanes[panel - 1]->setText(text);
+    // The caption reaches the window system at once; the pane that names the
+    // same file is drawn with it, not at the next pass of the event loop,
+    // which a long run (a registration) reaches only after its next step.
+    if (panel == 1 && d_->statusPanes[0]->isVisible())
+        d_->statusPanes[0]->repaint();
     if (panel == 2)
         d_->toolStatus->setText(text);
 }
@@ -270,7 +276,7 @@ QString MainWindow::Impl::ComposeCaption() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A running method must end (or be cancelled) first.
-    if (RunGoingOn() || !CloseToolWindows() || !CloseWorkspace()) {
+    if (RunGoingOn() || !CloseAllWindows() || !CloseWorkspace()) {
         event->ignore();
         return;
     }

@@ -162,6 +162,11 @@ public:
     // Offers unsaved changes of every tool window for saving, then closes
     // them all; false when the user cancelled or a window stayed open.
     bool CloseToolWindows();
+    // Every window that may hold the user's changes answers first (the
+    // decision editor's question, then the sources' Save Changes); none
+    // closes until all have answered, and Cancel at any question keeps them
+    // all as they were. Exit and Close Workspace both close through it.
+    bool CloseAllWindows();
     // Disables (true) or enables again the toolbars, browsers, the log and
     // the tool windows while a long operation runs; the menu bar stays.
     void LockUserInterface(bool lock);

@@ -242,10 +242,31 @@ void MainWindow::Impl::ApplyProjectCaptions(const std::optional<BrowserState>& s
 }
 
 // The pop-up offers the method items that can be chosen now, and no others.
+// Its own Edit and View open the current object's tool: a method item that
+// runs that same action for it ("Edit Source" beside "Edit") is left out
+// while they can be chosen, so that no two items of the pop-up do the same.
+// A tool of the object's type's own ("View Map" of a BMS map) keeps its
+// item, whose caption says more.
 void MainWindow::Impl::FillPopupMethodItems() {
+    const std::string type = ObjectModel::TypeOfId(CurrentObjectId().toStdString());
+    const auto openedByOwnItem = [&](const MethodItem& item) {
+        const MethodAction* action =
+            item.tagKind == MethodItem::TagKind::Action ? item.action
+            : item.tagKind == MethodItem::TagKind::Text ? methods.Action(item.text.toStdString())
+                                                        : nullptr;
+        if (!action || type.empty()) return false;
+        for (const auto& [own, group] : {std::pair{"mnuBrowserEdit", "EditAll"}, std::pair{"mnuBrowserView", "ViewAll"}}) {
+            const QAction* shown = window.Command(QLatin1String(own));
+            const MethodAction* opener = methods.Action(group);
+            if (shown && shown->isVisible() && shown->isEnabled() && opener && opener->AppliesTo(type) &&
+                opener->opens == action->id && opener->OpenerOf(type) == action->id)
+                return true;
+        }
+        return false;
+    };
     for (const auto& [entry, item] : popupMethodItems) {
-        entry->setText(item->text());
-        entry->setVisible(item->isVisible() && item->isEnabled());
+        entry->setText(item->qaction->text());
+        entry->setVisible(item->qaction->isVisible() && item->qaction->isEnabled() && !openedByOwnItem(*item));
     }
 }
 

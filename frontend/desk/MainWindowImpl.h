@@ -121,7 +121,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     MethodsMenu methodsMenu;
     QMenu* browserPopup = nullptr;
     // The pop-up's method entries and the method items they stand for.
-    std::vector<std::pair<QAction*, QAction*>> popupMethodItems;
+    std::vector<std::pair<QAction*, const MethodItem*>> popupMethodItems;
     void FillPopupMethodItems();
     // The Project band's Options drop-down.
     QMenu* optionsMenu = nullptr;
@@ -236,7 +236,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ShowCurrentInformation(const QModelIndex& index);
     void ShowProperties();
     void ShowErrors(const QString& objectId, int errorIndex);
-    void ShowHelpTopics();
+    void ShowHelpTopics(const QString& topic = {});
+    void InstallHelpKey();
     void CopySelection();
     void NewObject();
     // Edit, View or Show Errors of the browsers' selection; the windows opened.

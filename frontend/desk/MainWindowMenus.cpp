@@ -362,9 +362,9 @@ void MainWindow::Impl::BuildGlobalOptionPages() {
 
 // The help's contents page, shipped as HTML: in the user's browser, else in
 // a window of the workbench; when it is missing, where it was looked for.
-void MainWindow::Impl::ShowHelpTopics() {
+void MainWindow::Impl::ShowHelpTopics(const QString& topic) {
     const QString data = QString::fromStdString(Front().GetZivoName(FrontEnd::kDataFolder));
-    if (!ShowHelpPage(&window, data))
+    if (!ShowHelpPage(&window, data, topic))
         dialogs->Message(&window, QMessageBox::Information, kProductName,
                          tr("No help is installed: %1 is missing.").arg(QDir::toNativeSeparators(HelpPagePath(data))),
                          {QStringLiteral("OK")});
@@ -396,4 +396,23 @@ void MainWindow::Impl::RunComponentAction(const QString& actionId) {
         run->Run(Front(), window.SelectedObjects(actionId));
     else
         Front().Log().Add(actionId.toStdString(), 2, {}, "no component runs this action", {});
+}
+
+// F1 in any window of the program opens the page at the topic of the
+// window (and pane) it was pressed in. It is a command of the main window,
+// so it waits for a run's lock like every other; a modal question keeps it.
+void MainWindow::Impl::InstallHelpKey() {
+    SetHelpTopic(window, "workspaces");
+    SetHelpTopic(*frame->ControlPane(), "repository-browser");
+    SetHelpTopic(*frame->ObjectInfo(), "object-information");
+    SetHelpTopic(*frame->LogPane(), "activity-log");
+    auto* help = new QAction(&window);
+    help->setObjectName(QStringLiteral("mnuHelpContext"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::ApplicationShortcut);
+    window.addAction(help);
+    QObject::connect(help, &QAction::triggered, &window, [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        ShowHelpTopics(HelpTopicAt(focus ? focus : QApplication::activeWindow()));
+    });
 }

@@ -42,7 +42,7 @@ void MainWindow::Impl::BuildBrowserPopup() {
         QAction* entry = browserPopup->addAction(item->qaction->text());
         entry->setObjectName(item->qaction->objectName());
         QObject::connect(entry, &QAction::triggered, item->qaction, &QAction::trigger);
-        popupMethodItems.emplace_back(entry, item->qaction);
+        popupMethodItems.emplace_back(entry, item.get());
     }
     browserPopup->addSeparator();
     QMenu* select = browserPopup->addMenu(tr("&Select"));
@@ -229,6 +229,7 @@ void MainWindow::RefreshBrowsers() {
     RepositoryTree& tree = d_->Tree();
     const QStringList expanded = tree.ExpandedPaths();
     const QStringList current = tree.PathOf(tree.currentIndex());
+    const QList<QStringList> selected = tree.SelectedPaths();
     const QStringList top = tree.PathOf(tree.indexAt(QPoint(0, 0)));
     d_->ResetTree(Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
     tree.RestoreExpanded(expanded);
@@ -240,6 +241,8 @@ void MainWindow::RefreshBrowsers() {
         tree.setCurrentIndex(item->index());
         tree.scrollTo(item->index(), QAbstractItemView::EnsureVisible);
     }
+    // And the selection a command worked on (F7 on many programs) with it.
+    tree.RestoreSelection(selected);
 }
 
 void MainWindow::BrowserControl(const QString& func) {

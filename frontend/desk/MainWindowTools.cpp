@@ -168,6 +168,13 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
     return opened;
 }
 
+bool MainWindow::CloseAllWindows() {
+    const auto answered = Front().AskWorkspaceWindows();
+    if (!answered || d_->tools->SaveChangedSources(true) != 0) return false;
+    for (const FrontEnd::CloseAsAnswered& close : *answered) close();
+    return d_->tools->CloseAll();
+}
+
 bool MainWindow::CloseToolWindows() {
     if (d_->tools->ActiveProcessList().isEmpty())
         return true;

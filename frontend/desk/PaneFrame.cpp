@@ -63,18 +63,25 @@ void PaneTitleBar::SetActive(bool active) {
     active_ = active;
     setProperty("active", active);
     // Each colour group keeps its own text colour: a bar turned while its
-    // pane is locked must read again once the pane is enabled.
+    // pane is locked must read again once the pane is enabled. A locked bar
+    // keeps the colours it had (the disabled ones put grey text on a grey
+    // bar): its pane is still the one it names.
     const QPalette::ColorRole role = active ? QPalette::HighlightedText : QPalette::WindowText;
     QPalette p = label_->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::WindowText, palette().color(group, role));
+        p.setColor(group, QPalette::WindowText, palette().color(ShownGroup(group), role));
     label_->setPalette(p);
     update();
 }
 
+QPalette::ColorGroup PaneTitleBar::ShownGroup(QPalette::ColorGroup group) {
+    return group == QPalette::Disabled ? QPalette::Active : group;
+}
+
 void PaneTitleBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(active_ ? QPalette::Highlight : QPalette::Mid));
+    const QPalette::ColorGroup group = ShownGroup(palette().currentColorGroup());
+    painter.fillRect(rect(), palette().color(group, active_ ? QPalette::Highlight : QPalette::Mid));
 }
 
 SplitterBar::SplitterBar(const QString& name, Qt::Orientation orientation, QWidget* parent)

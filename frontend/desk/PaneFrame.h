@@ -38,6 +38,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QPalette::ColorGroup ShownGroup(QPalette::ColorGroup group);
+
     QLabel* label_;
     QToolButton* close_;
     bool active_ = false;

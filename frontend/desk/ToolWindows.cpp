@@ -2,6 +2,7 @@
 
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
+#include "guikit/HelpPage.h"
 #include "guikit/PaneGeometry.h"
 #include "methods/Methods.h"
 #include "repository/ObjectModel.h"
@@ -24,9 +25,24 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
+
+// The help page's topic of each kind of tool window, by its component.
+const char* HelpTopicOfComponent(const QString& progId) {
+    static const std::pair<const char*, const char*> kTopics[] = {
+        {"ZvCodeEditor.EditorControl", "source-editor"},   {"ZvDiagramView.DiagramViewControl", "diagrams"},
+        {"zvQueryRep.ObjectList", "queries"},               {"ZvTargetView.TargetViewControl", "target-view"},
+        {"ZvBMSEdit.BMSEditControl", "bms-maps"},           {"ZvDefaultView.DefaultView", "object-pages"},
+        {"ZvView.ViewControl", "object-pages"},
+    };
+    for (const auto& [component, topic] : kTopics)
+        if (progId == QLatin1String(component)) return topic;
+    return nullptr;
+}
+
 const QString kStateSection = QStringLiteral("Main Window");
 const QString kStateKey = QStringLiteral("MDIWindowState");
 constexpr int kTimerMs = 10;
@@ -257,6 +273,7 @@ ToolWindow* ToolWindows::Open(const QString& progId, const QString& actionId, co
         return nullptr;
     }
     running_.append(window);
+    if (const char* topic = HelpTopicOfComponent(window->ProgID())) SetHelpTopic(*window, topic);
     Guarded([&] { window->refToolControl()->PrepareControl(); });
     if (window->isMaximized()) {
         window->showMaximized();
@@ -360,6 +377,7 @@ bool ToolWindows::CloseAll() {
 // ---------------------------------------------------------------- SaveChangesDialog
 
 namespace {
+
 // The texts of the form, with the frontend's string table winning.
 QString FormText(const FrontEnd& frontEnd, int number, const char* english) {
     const QString text = Text(frontEnd.Strings().Text(number));
@@ -374,7 +392,12 @@ SaveChangesDialog::SaveChangesDialog(FrontEnd& frontEnd, OptionsDocument* userOp
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint);
     setWindowTitle(FormText(frontEnd, 264, "%1 - Save changes").replace(QLatin1String("%1"), DialogService::ProductName()));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(FormText(frontEnd, 118, "Do you wish to save source changes for the following objects?"), this);
+    // A diagram among them is no source: the question names changes then.
+    const bool sourcesOnly = std::all_of(windows.begin(), windows.end(),
+                                         [](const ToolWindow* window) { return !window->refObjectID().isEmpty(); });
+    auto* label = new QLabel(sourcesOnly ? FormText(frontEnd, 118, "Do you wish to save source changes for the following objects?")
+                                         : tr("Do you wish to save the changes of the following windows?"),
+                             this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setWordWrap(true);
     layout->addWidget(label);

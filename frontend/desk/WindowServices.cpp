@@ -57,7 +57,7 @@ bool DirectWorkspaceShell::NewWorkspace(const QString& zvpPath) {
 bool DirectWorkspaceShell::CloseWorkspace() {
     if (window_.Front().State() == 0)
         return true;
-    if (!window_.CloseToolWindows())
+    if (!window_.CloseAllWindows())
         return false;
     window_.WorkspaceClosing();
     return window_.Front().CloseWorkspace();

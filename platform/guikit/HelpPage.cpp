@@ -1,25 +1,47 @@
 #include "guikit/HelpPage.h"
 
 #include "guikit/DesktopOpener.h"
+#include "guikit/TakeKeyboard.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVariant>
 #include <QVBoxLayout>
 
 QString HelpPagePath(const QString& dataFolder) { return dataFolder + QStringLiteral("/help/index.html"); }
 
 namespace {
+constexpr char kHelpTopic[] = "zvHelpTopic";
+}  // namespace
 
-// One help window: a second request brings it forward.
-void ShowInWindow(QWidget* owner, const QString& page) {
+void SetHelpTopic(QWidget& widget, const char* topic) { widget.setProperty(kHelpTopic, QString::fromLatin1(topic)); }
+
+QString HelpTopicAt(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (const QVariant topic = widget->property(kHelpTopic); topic.isValid()) return topic.toString();
+    return {};
+}
+
+namespace {
+
+QUrl PageAt(const QString& page, const QString& topic) {
+    QUrl url = QUrl::fromLocalFile(page);
+    if (!topic.isEmpty()) url.setFragment(topic);
+    return url;
+}
+
+// One help window: a second request brings it forward, at its topic.
+void ShowInWindow(QWidget* owner, const QString& page, const QString& topic) {
     if (auto* open = owner ? owner->window()->findChild<QDialog*>(QStringLiteral("HelpWindow")) : nullptr) {
-        open->raise();
-        open->activateWindow();
+        if (!topic.isEmpty())
+            if (auto* text = open->findChild<QTextBrowser*>(QStringLiteral("HelpText"))) text->setSource(PageAt(page, topic));
+        TakeKeyboard(*open);
         return;
     }
     auto* window = new QDialog(owner ? owner->window() : nullptr);
@@ -29,7 +51,7 @@ void ShowInWindow(QWidget* owner, const QString& page) {
     auto* text = new QTextBrowser(window);
     text->setObjectName(QStringLiteral("HelpText"));
     text->setOpenExternalLinks(false);
-    text->setSource(QUrl::fromLocalFile(page));
+    text->setSource(PageAt(page, topic));
     window->setWindowTitle(text->documentTitle().isEmpty() ? QStringLiteral("Help") : text->documentTitle());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
     QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
@@ -41,17 +63,22 @@ void ShowInWindow(QWidget* owner, const QString& page) {
     const int width = text->fontMetrics().horizontalAdvance(QString(80, QLatin1Char('n')));
     const int height = screen ? screen->availableGeometry().height() / 2 : 480;
     window->resize(width, height);
-    window->show();
+    TakeKeyboard(*window, text);
 }
 
 }  // namespace
 
-bool ShowHelpPage(QWidget* owner, const QString& dataFolder) {
+bool ShowHelpPage(QWidget* owner, const QString& dataFolder, const QString& topic) {
     const QString page = HelpPagePath(dataFolder);
-    switch (OpenOnDesktop(page)) {
+    // A launcher that fails after it started leaves the page to the
+    // program's own window, while the window that asked is still there.
+    const auto showHere = [owner = QPointer<QWidget>(owner), hadOwner = owner != nullptr, page, topic] {
+        if (owner || !hadOwner) ShowInWindow(owner, page, topic);
+    };
+    switch (OpenOnDesktop(page, topic, showHere)) {
     case DesktopOpenResult::Opened: return true;
     case DesktopOpenResult::Missing: return false;
-    case DesktopOpenResult::NoProgram: ShowInWindow(owner, page); return true;
+    case DesktopOpenResult::NoProgram: showHere(); return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "guikit/OptionsDialog.h"
 
 #include "dialogs/DialogService.h"
+#include "guikit/HelpPage.h"
 #include "guikit/PaneGeometry.h"
 #include "workspace/Options.h"
 
@@ -70,21 +71,20 @@ QFormLayout* NewForm(QWidget* owner) {
     return form;
 }
 
-// A caption over its field that breaks into lines instead of widening the page.
-QLabel* WrappedLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
+// A caption over its field, on one line: a caption broken into lines beside
+// or over a wide field ("First column of the / source text:") reads as two
+// settings. A page narrower than a caption scrolls sideways.
+QLabel* CaptionLabel(const QString& text) { return new QLabel(text); }
 
-// A check box whose caption breaks into lines: the box, and beside it a
-// label that toggles it when clicked.
+// A check box whose caption (a sentence) breaks into lines beside it: the
+// box, and beside it a label that toggles it when clicked.
 class WrappedCheck : public QWidget {
 public:
     WrappedCheck(const QString& caption, QCheckBox* box) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* label = WrappedLabel(caption);
+        auto* label = CaptionLabel(caption);
+        label->setWordWrap(true);
         label->setBuddy(box);
         label->installEventFilter(this);
         box_ = box;
@@ -121,6 +121,7 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QS
                              const QStringList& pages)
     : QDialog(owner), document_(document) {
     setObjectName("OptionsDialog");
+    SetHelpTopic(*this, "options");
     setWindowTitle(title);
     pages_ = new QTreeWidget;
     pages_->setObjectName("OptionPages");
@@ -184,7 +185,12 @@ void OptionsDialog::FitToPages(QSplitter& splitter, int spacing) {
     }
     const int listWidth = std::max(designed.width() * kPageListPercent / 100, captions + frame);
     // A line of lower-case letters: the font's own average width is unreliable (some fonts give half).
-    const int pageWidth = fontMetrics().horizontalAdvance(QString(kCaptionCharacters, QLatin1Char('n')));
+    int pageWidth = fontMetrics().horizontalAdvance(QString(kCaptionCharacters, QLatin1Char('n')));
+    // Wider where a field's caption (on one line) needs it.
+    for (int i = 0; i < stack_->count(); ++i)
+        if (auto* scroll = qobject_cast<QScrollArea*>(stack_->widget(i)); scroll && scroll->widget())
+            pageWidth = std::max(pageWidth, scroll->widget()->minimumSizeHint().width() + 2 * scroll->frameWidth() +
+                                                style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     int pageHeight = 0;
     for (int i = 0; i < stack_->count(); ++i) {
         auto* scroll = qobject_cast<QScrollArea*>(stack_->widget(i));
@@ -224,7 +230,7 @@ void OptionsDialog::AddRootPage(const pugi::xml_node& root) {
 QWidget* OptionsDialog::BuildPage(const pugi::xml_node& page) {
     auto* body = new QWidget;
     QFormLayout* form = NewForm(body);
-    if (!HasSettings(page)) form->addRow(WrappedLabel("Choose a page on the left."));
+    if (!HasSettings(page)) form->addRow(CaptionLabel("Choose a page on the left."));
     for (const pugi::xml_node element : page.children()) AddSetting(element, *form);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -261,7 +267,7 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
                 if (DialogService::ChooseDirectory(caption, folder)) edit->setText(folder);
             });
         }
-        form.addRow(WrappedLabel(caption + ":"), field);
+        form.addRow(CaptionLabel(caption + ":"), field);
         writers_.push_back([element, edit] { SetAttr(element, "VALUE", edit->text()); });
     } else if (kind == "LIST") {
         std::vector<pugi::xml_node> cases;
@@ -294,7 +300,7 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
         combo->setCurrentIndex(std::max(0, combo->findData(Attr(element, "VALUE"))));
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(kTextFieldCharacters / 2);
-        form.addRow(WrappedLabel(caption + ":"), combo);
+        form.addRow(CaptionLabel(caption + ":"), combo);
         writers_.push_back([element, combo] {
             if (combo->currentIndex() >= 0) SetAttr(element, "VALUE", combo->currentData().toString());
         });
@@ -313,7 +319,7 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
             strings.push_back(string);
         }
         list->setMaximumHeight(120);
-        form.addRow(WrappedLabel(caption + ":"), list);
+        form.addRow(CaptionLabel(caption + ":"), list);
         writers_.push_back([strings, list] {
             for (int i = 0; i < list->count(); ++i)
                 SetAttr(strings[i], "CHECKED", list->item(i)->checkState() == Qt::Checked ? "true" : "false");
@@ -351,7 +357,7 @@ void OptionsDialog::AddColour(const pugi::xml_node& element, QFormLayout& form) 
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(edit, 1);
     row->addWidget(swatch);
-    form.addRow(WrappedLabel(Caption(element) + ":"), field);
+    form.addRow(CaptionLabel(Caption(element) + ":"), field);
     // A value not yet complete leaves the stored colour.
     writers_.push_back([element, edit, attribute] {
         if (!edit->hasAcceptableInput()) return;
@@ -384,7 +390,7 @@ void OptionsDialog::AddFont(const pugi::xml_node& element, QFormLayout& form) {
     for (QWidget* w : std::initializer_list<QWidget*>{size, bold, italic}) style->addWidget(w);
     style->addStretch();
     lines->addLayout(style);
-    form.addRow(WrappedLabel(Caption(element) + ":"), field);
+    form.addRow(CaptionLabel(Caption(element) + ":"), field);
     writers_.push_back([element, face, size, bold, italic] {
         SetAttr(element, "FONTNAME", face->text().trimmed());
         SetAttr(element, "SIZE", QString::number(size->value()));

@@ -6,13 +6,18 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHash>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QHeaderView>
 #include <QStyle>
+#include <QToolTip>
 
 #include <set>
+#include <unordered_map>
 
 using namespace browser;
 
@@ -84,8 +89,35 @@ void SelectTypeChildren(RepositoryTree& tree, const Keep& keep) {
 }
 }  // namespace
 
+namespace {
+
+// A long name is cut in its middle, so that its end, which tells the names
+// of one folder apart, stays in view; the whole name is its tooltip.
+class WholeNameTips final : public QObject {
+public:
+    explicit WholeNameTips(QTreeView& view) : QObject(&view), view_(view) {
+        view.setTextElideMode(Qt::ElideMiddle);
+        view.viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = view_.indexAt(help->pos());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) return false;
+        QToolTip::showText(help->globalPos(), text, view_.viewport(), view_.visualRect(index));
+        return true;
+    }
+
+private:
+    QTreeView& view_;
+};
+
+}  // namespace
+
 RepositoryTree::RepositoryTree(QWidget* parent) : QTreeView(parent) {
     setObjectName(QStringLiteral("ZvBrowser"));
+    new WholeNameTips(*this);
     setModel(&model_);
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -237,6 +269,33 @@ QStringList RepositoryTree::PathOf(const QModelIndex& index) const {
     return path;
 }
 
+QList<QStringList> RepositoryTree::SelectedPaths() const {
+    QList<QStringList> paths;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) paths << PathOf(index);
+    return paths;
+}
+
+void RepositoryTree::RestoreSelection(const QList<QStringList>& paths) {
+    // Thousands of siblings may be selected (a verify of a whole type): each
+    // parent's children are looked up by caption once, not once a path.
+    std::unordered_map<QStandardItem*, QHash<QString, QStandardItem*>> childrenOf;
+    QItemSelection selection;
+    for (const QStringList& path : paths) {
+        if (path.isEmpty()) continue;
+        QStandardItem* parent = path.size() == 1 ? model_.invisibleRootItem() : FindPath(path.mid(0, path.size() - 1));
+        if (!parent) continue;
+        auto [entry, fresh] = childrenOf.try_emplace(parent);
+        QHash<QString, QStandardItem*>& children = entry->second;
+        if (fresh) {
+            if (parent != model_.invisibleRootItem()) Populate(parent);
+            // Backwards: of two same captions the first wins, as FindPath's.
+            for (int row = parent->rowCount() - 1; row >= 0; --row) children.insert(parent->child(row)->text(), parent->child(row));
+        }
+        if (QStandardItem* item = children.value(path.back())) selection.select(item->index(), item->index());
+    }
+    if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 void RepositoryTree::SelectObjects(Verification verification) {
     SelectTypeChildren(*this, [&](const std::string& id) { return VerificationOf(*repository_, id) == verification; });
     emit selectionChangedByUser();
@@ -362,6 +421,7 @@ void RepositoryTree::keyPressEvent(QKeyEvent* event) {
 
 RepositoryList::RepositoryList(QWidget* parent) : QTreeView(parent) {
     setObjectName(QStringLiteral("ZvBrowserLst"));
+    new WholeNameTips(*this);
     setModel(&model_);
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

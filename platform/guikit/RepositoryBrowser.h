@@ -65,6 +65,10 @@ public:
     // Expanded nodes as caption paths (captions joined by tabs), for the layout.
     QStringList ExpandedPaths() const;
     void RestoreExpanded(const QStringList& paths);
+    // The selected nodes as caption paths, and selected again (added to the
+    // selection) in a tree rebuilt since.
+    QList<QStringList> SelectedPaths() const;
+    void RestoreSelection(const QList<QStringList>& paths);
 
 signals:
     // A double click on an object node.

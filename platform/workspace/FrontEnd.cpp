@@ -157,22 +157,31 @@ bool FrontEnd::ChooseProject(const std::string& fallback) {
     return !ReadOnly() && CreateProject(fallback);
 }
 
-void FrontEnd::AddWorkspaceWindow(const void* window, std::function<bool()> close) {
+void FrontEnd::AddWorkspaceWindow(const void* window, std::function<CloseAsAnswered()> ask) {
     RemoveWorkspaceWindow(window);
-    workspaceWindows_.emplace_back(window, std::move(close));
+    workspaceWindows_.emplace_back(window, std::move(ask));
 }
 
 void FrontEnd::RemoveWorkspaceWindow(const void* window) {
     std::erase_if(workspaceWindows_, [window](const auto& entry) { return entry.first == window; });
 }
 
-bool FrontEnd::CloseWorkspaceWindows() {
-    // A window's close removes it from the list: take the newest each time.
-    while (!workspaceWindows_.empty()) {
-        const auto [window, close] = workspaceWindows_.back();
-        if (!close()) return false;
-        RemoveWorkspaceWindow(window);
+std::optional<std::vector<FrontEnd::CloseAsAnswered>> FrontEnd::AskWorkspaceWindows() {
+    // A copy: a question's own events may add or remove windows.
+    const auto windows = workspaceWindows_;
+    std::vector<CloseAsAnswered> answered;
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+        CloseAsAnswered close = window->second();
+        if (!close) return std::nullopt;
+        answered.push_back(std::move(close));
     }
+    return answered;
+}
+
+bool FrontEnd::CloseWorkspaceWindows() {
+    const auto answered = AskWorkspaceWindows();
+    if (!answered) return false;
+    for (const CloseAsAnswered& close : *answered) close();  // each leaves the list by its own close
     return true;
 }
 

@@ -127,13 +127,18 @@ public:
     // false, the workspace still open, when one stays.
     bool CloseWorkspace();
     // Windows outside the workbench's own that work on the open repository
-    // (the decision editor) give a request to close themselves, by their own
-    // close with its questions; true when the window closed. The workspace
-    // never closes under one of them.
-    void AddWorkspaceWindow(const void* window, std::function<bool()> close);
+    // (the decision editor) put their close question when asked and answer
+    // how they close as the user answered (without asking again), or
+    // nothing when the user keeps the window. The workspace never closes
+    // under one of them.
+    using CloseAsAnswered = std::function<void()>;
+    void AddWorkspaceWindow(const void* window, std::function<CloseAsAnswered()> ask);
     void RemoveWorkspaceWindow(const void* window);
-    // Asks each such window to close, newest first; false at the first that
-    // stays (its user cancelled), the rest left open.
+    // Each such window's question, newest first; none at the first the user
+    // keeps: then every window stays as it was. Closing follows only when
+    // every other window of the program has answered too.
+    std::optional<std::vector<CloseAsAnswered>> AskWorkspaceWindows();
+    // Asks them all, then closes them all; false, none closed, when one stays.
     bool CloseWorkspaceWindows();
     // 0 no workspace open, 1 the current project is the scope, 2 the whole
     // workspace is (the current project stays named).
@@ -245,5 +250,5 @@ private:
     std::string toolData_;
     std::vector<std::string> selectedObjects_;
     OptionsDocument* userOptions_ = nullptr;
-    std::vector<std::pair<const void*, std::function<bool()>>> workspaceWindows_;
+    std::vector<std::pair<const void*, std::function<CloseAsAnswered()>>> workspaceWindows_;
 };

@@ -94,4 +94,34 @@ TEST(PaneSearchTest, TemplatesTakeTheMatchAndItsGroups) {
     for (const auto& [replacement, expected] : cases) EXPECT_EQ(ExpandTemplate(replacement, match), expected) << replacement;
 }
 
+// A card image keeps its sequence number in columns 73-80 whatever a
+// replacement in columns 1-72 does to the length of the statement area.
+TEST(PaneSearchTest, AReplacementKeepsACardImagesSequenceNumberInItsColumns) {
+    const auto card = [](const QString& statement, const QString& sequence = QStringLiteral("00010000")) {
+        return statement.leftJustified(72, u' ') + sequence;
+    };
+    const QString numbered = card(QStringLiteral(" X = VALUE;"));
+    const QString plain = card(QStringLiteral(" X = VALUE;"), QStringLiteral("END OF  "));
+    const struct {
+        const char* what;
+        QString line;
+        int start, length;
+        QString replacement;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"longer: blanks before column 73 give way", numbered, 5, 5, QStringLiteral("ACCOUNT_VALUE"),
+         card(QStringLiteral(" X = ACCOUNT_VALUE;"))},
+        {"shorter: blanks fill up to column 73", numbered, 5, 5, QStringLiteral("V"), card(QStringLiteral(" X = V;"))},
+        {"no room left in columns 1-72", card(QString(71, u'A') + u' '), 0, 1, QStringLiteral("BBB"), std::nullopt},
+        {"exactly full", card(QString(70, u'A') + QStringLiteral("  ")), 0, 1, QStringLiteral("BBB"),
+         card(QStringLiteral("BBB") + QString(69, u'A'))},
+        {"a match reaching the number changes it", numbered, 70, 4, QStringLiteral("#"),
+         numbered.left(70) + u'#' + numbered.mid(74)},
+        {"columns 73-80 with a blank are no number", plain, 5, 5, QStringLiteral("LONGER_VALUE"),
+         plain.left(5) + QStringLiteral("LONGER_VALUE") + plain.mid(10)},
+        {"a short line takes the text as it is", QStringLiteral(" X = VALUE;"), 5, 5, QStringLiteral("W"), QStringLiteral(" X = W;")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplaceInCardImage(c.line, c.start, c.length, c.replacement), c.expected) << c.what;
+}
+
 }  // namespace

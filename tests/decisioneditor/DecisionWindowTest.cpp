@@ -117,15 +117,15 @@ TEST_F(DecisionWindowTest, StartListsTheProjectsDecisionsByType) {
     EXPECT_EQ(row->text(2), "ENTRYVAR");
     EXPECT_TRUE(row->text(5).startsWith("Some "));
     EXPECT_EQ(window->Splitter()->Pane("Decisions")->Caption(), "Decision List [ 1 ]");
-    // At the opening size every column's header shows whole, the last one
-    // ("Resolved To") too, with no sideways scrolling.
+    // At the opening size every column's header and every cell shows whole,
+    // the last one ("Resolved To": "Some Program Entry") too: a list too
+    // narrow for them scrolls sideways rather than cutting them.
     QTreeWidget* list = window->DecisionList();
-    int used = 0;
+    const QFontMetrics metrics(list->font());
     for (int c = 0; c < list->columnCount(); ++c) {
         EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << list->headerItem()->text(c).toStdString();
-        used += list->columnWidth(c);
+        EXPECT_GE(list->columnWidth(c), metrics.horizontalAdvance(row->text(c))) << row->text(c).toStdString();
     }
-    EXPECT_LE(used, list->viewport()->width());
 }
 
 TEST_F(DecisionWindowTest, CheckingATargetLinksAtOnceAndUndoAllTakesItBack) {

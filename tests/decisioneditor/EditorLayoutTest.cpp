@@ -41,9 +41,9 @@ TEST(DecisionEditorLayout, ColumnsFitTheirTextsAndTheLastTakesTheRest) {
 }
 
 // A list too narrow for the fitted columns narrows them, each by its share
-// of what it has beyond its floor: first the padding goes, then the cells'
-// texts are cut, never a header. A hidden column takes no room.
-TEST(DecisionEditorLayout, ColumnsTooWideForTheListNarrowDownToTheirHeaders) {
+// of its padding; a text is never cut ("Progr..."): the list scrolls
+// sideways then. A hidden column takes no room.
+TEST(DecisionEditorLayout, ColumnsTooWideForTheListGiveUpTheirPaddingNeverTheirTexts) {
     const struct {
         const char* what;
         std::vector<std::vector<int>> texts;  // header first, then cells
@@ -53,9 +53,9 @@ TEST(DecisionEditorLayout, ColumnsTooWideForTheListNarrowDownToTheirHeaders) {
     } cases[] = {
         // Fitted 2650 + 1650 + 400 = 4700: 700 too wide, half of each padding goes.
         {"padding first", {{1000, 2000}, {1000}}, {1, 1}, 4000, {2300, 1300}},
-        // No padding left, 500 more come out of the first column's cells.
-        {"then the cells", {{1000, 2000}, {1000}}, {1, 1}, 2900, {1500, 1000}},
-        {"headers alone do not fit", {{1000, 2000}, {1000}}, {1, 1}, 1000, {1000, 1000}},
+        // No padding left: the cells keep their width, the list scrolls.
+        {"never the cells", {{1000, 2000}, {1000}}, {1, 1}, 2900, {2000, 1000}},
+        {"headers alone do not fit", {{1000, 2000}, {1000}}, {1, 1}, 1000, {2000, 1000}},
         {"a hidden column takes no room", {{1000, 2000}, {5000}, {1000}}, {1, 0, 1}, 4000, {2300, 0, 1300}},
         {"room enough", {{1000, 2000}, {1000}}, {1, 1}, 4700, {2650, 1650}},
         {"before the list has a width", {{1000, 2000}, {1000}}, {1, 1}, 0, {2650, 1650}},

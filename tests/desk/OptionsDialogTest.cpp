@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
@@ -122,10 +124,6 @@ TEST(OptionsDialogTest, ATextFieldUnderALongCaptionKeepsItsWidth) {
     EXPECT_GE(field->width(), field->fontMetrics().averageCharWidth() * 30);
 }
 
-// The dialog opens at its designed size or larger, as its pages need at
-// the user's font, within the screen: every page of the shipped documents
-// shows whole (no scrolling down unless the screen is too low for it), and
-// no setting needs sideways scrolling.
 // A field check refuses OK at once: the user reads why, the field has the
 // focus and nothing is written; a value it accepts is saved.
 TEST(OptionsDialogTest, AFieldCheckRefusesOkWithItsReason) {
@@ -172,6 +170,39 @@ TEST(OptionsDialogTest, AFieldCheckRefusesOkWithItsReason) {
     EXPECT_EQ(saved.Value("//TEXT[@NAME='IncludeDirectories']"), "copylib");
 }
 
+// A field's caption stands on one line over its field, whole: broken into
+// lines ("First column of the / source text:") it read as two settings.
+TEST(OptionsDialogTest, FieldCaptionsStandOnOneLine) {
+    for (const char* name : {"Options.Workspace.xml", "Options.Project.xml"}) {
+        OptionsDocument options;
+        std::string error;
+        ASSERT_TRUE(options.Load(std::string(ZIVO_DATA_DIR) + "/options/" + name, error)) << error;
+        OptionsDialog dialog(nullptr, options, name, "//OPTIONS/CASE[@NAME='Zivolt']");
+        dialog.show();
+        auto* stack = dialog.findChild<QStackedWidget*>();
+        ASSERT_TRUE(stack);
+        int captions = 0;
+        for (int page = 0; page < stack->count(); ++page) {
+            stack->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            for (const QFormLayout* form : stack->currentWidget()->findChildren<QFormLayout*>())
+                for (int row = 0; row < form->rowCount(); ++row) {
+                    const QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+                    const auto* label = item ? qobject_cast<const QLabel*>(item->widget()) : nullptr;
+                    if (!label || !label->isVisible()) continue;
+                    ++captions;
+                    EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << label->text().toStdString();
+                    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+                }
+        }
+        EXPECT_GT(captions, 0) << name;
+    }
+}
+
+// The dialog opens at its designed size or larger, as its pages need at
+// the user's font, within the screen: every page of the shipped documents
+// shows whole (no scrolling down unless the screen is too low for it), and
+// no setting needs sideways scrolling.
 TEST(OptionsDialogTest, TheDialogFitsTheShippedPages) {
     for (const char* name : {"Options.User.xml", "Options.Workspace.xml", "Options.Project.xml"}) {
         OptionsDocument options;

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace guikit_test {
 namespace {
@@ -363,17 +365,27 @@ TEST_F(MainWindowTest, AProgressRunLocksTheWindowAndAQuestionHoldsIt) {
     EXPECT_EQ(close->toolTip(), QStringLiteral("Hide"));
 }
 
-// A pane's title turned inactive while a run locks the window reads again
-// once the run ends: the locked (grey) text colour is not kept.
-TEST_F(MainWindowTest, ATitleTurnedDuringARunReadsAgainAfterIt) {
+// The active pane's title reads while a run locks the window (not grey text
+// on a grey bar), and a title turned inactive meanwhile reads again once the
+// run ends: the locked text colour is not kept.
+TEST_F(MainWindowTest, APanesTitleReadsDuringARunAndAfterIt) {
     ASSERT_TRUE(window->OpenWorkspace(Zvp()));
     auto* title = window->findChild<QWidget*>(QStringLiteral("TitleBarLog"));
     ASSERT_NE(title, nullptr);
     window->activateWindow();
     window->findChild<QWidget*>(QStringLiteral("Log"))->setFocus();
+    QCoreApplication::processEvents();
     ProgressSink& progress = window->Front().Progress();
     progress.Show(1);
     ASSERT_FALSE(title->isEnabled());
+    const QImage bar = title->grab().toImage();
+    const QRect caption = title->findChild<QLabel*>()->geometry();
+    const int background = qGray(bar.pixel(1, 1));
+    int contrast = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y)
+        for (int x = caption.left(); x <= caption.right(); ++x)
+            contrast = std::max(contrast, std::abs(qGray(bar.pixel(x, y)) - background));
+    EXPECT_GT(contrast, 100) << "the caption's darkest or lightest point against its bar";
     // The focus leaves the log while the window is locked.
     window->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))->setFocus();
     QCoreApplication::processEvents();
@@ -384,8 +396,6 @@ TEST_F(MainWindowTest, ATitleTurnedDuringARunReadsAgainAfterIt) {
     EXPECT_NE(text, title->palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 
-// A long run holds the browsers itself: the button shows the hold (red, the
-// release text), and one press lets them go. A click while Alt and P are
 // held does nothing, whichever the button's state.
 TEST_F(MainWindowTest, ARunsHoldShowsTheFrozenButtonThatOnePressReleases) {
     ASSERT_TRUE(window->OpenWorkspace(Zvp()));
@@ -411,6 +421,22 @@ TEST_F(MainWindowTest, ARunsHoldShowsTheFrozenButtonThatOnePressReleases) {
     EXPECT_EQ(close->toolTip(), QStringLiteral("Press the button to freeze Browser updates"));
     key(QEvent::KeyRelease, Qt::Key_Alt);
     window->Front().Progress().Hide();
+}
+
+// A refresh (after a verify of the selection, F7) keeps every selected
+// object selected, not only the current one.
+TEST_F(MainWindowTest, ARefreshKeepsTheWholeSelection) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    Tree().expand(Tree().FindPath(kPrograms)->index());
+    Tree().SelectAllObjects();
+    const QList<QStringList> selected = Tree().SelectedPaths();
+    ASSERT_GT(selected.size(), 1);
+    SelectPath(selected.front());
+    Tree().RestoreSelection(selected);
+    ASSERT_EQ(Tree().selectionModel()->selectedRows().size(), selected.size());
+    window->RefreshBrowsers();
+    EXPECT_EQ(Tree().SelectedPaths(), selected);
+    EXPECT_EQ(Tree().PathOf(Tree().currentIndex()), selected.front());
 }
 
 // A closed Repository pane holds its browsers: a refresh while it is closed

@@ -382,9 +382,7 @@ bool Desk::CloseWorkspace() {
     if (frontEnd_->State() == 0) return true;
     // Not from inside a run's turn: the run works on this workspace.
     if (window_->RunGoingOn()) return false;
-    // The windows that work on the repository close first, each by its own close.
-    if (!frontEnd_->CloseWorkspaceWindows()) return false;
-    if (!window_->CloseToolWindows()) return false;
+    if (!window_->CloseAllWindows()) return false;
     window_->WorkspaceClosing();
     g_encodingCheck.Remember(WorkspaceLocale(*frontEnd_));
     return frontEnd_->CloseWorkspace();

@@ -4,6 +4,7 @@
 #include "DiagramDrive.h"
 #include "PopupDrive.h"
 #include "PaneDrive.h"
+#include "RealWindowDrive.h"
 #include "ViewerDrive.h"
 #include "ViewsDrive.h"
 
@@ -245,6 +246,8 @@ bool Driver::Do(const ScriptLine& line) {
     }
     if (verb == "project") return ChooseProject(args.join(u' '));
     if (verb == "dump") return Dump(args), true;
+    if (IsRealWindowVerb(verb))
+        return RealWindowCommand(verb, args, work_, [this](const QString& text) { Print(text); });
     if (verb == "query") return Query(args);
     if (verb == "type" || verb == "key" || verb == "row") return ToolInput(verb, args);
     if (verb == "cat") return Cat(args.value(0));

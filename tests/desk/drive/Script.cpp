@@ -1,5 +1,6 @@
 #include "Script.h"
 #include "PaneDrive.h"
+#include "RealWindowDrive.h"
 #include "ViewsDrive.h"
 
 #include "frontend/desk/startup/StartupSequence.h"
@@ -28,7 +29,7 @@ bool ReadScript(const QString& path, const QString& work, const QString& samples
         if (text.isEmpty() || text.startsWith(u'#')) continue;
         QStringList words = SplitCommandLine(text);
         for (QString& word : words) word.replace("$WORK", work).replace("$SAMPLES", samples);
-        if (!kCommands.contains(words.front()) && !IsViewsVerb(words.front()) && !IsPaneVerb(words.front(), {})) {
+        if (!kCommands.contains(words.front()) && !IsViewsVerb(words.front()) && !IsRealWindowVerb(words.front()) && !IsPaneVerb(words.front(), {})) {
             error = QString("%1:%2: unknown command %3").arg(path).arg(number).arg(words.front());
             return false;
         }
