@@ -36,17 +36,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
 # the sliced procedure), each with its reason; an entry that passes fails the test, and so
 # does one no run names, so the list cannot go stale.
-set(known_failures
-  # The slices of the external POSTB, RELAY and SCANNER give them parameter
-  # structures, but the slice project no longer holds the calling programs
-  # rewritten (CALLER_S_Compl calling POSTB_S, and so for RELAYM and
-  # SCANMAIN): those still call the old entries, which none of the files
-  # defines. Until now these rows ran another program's main procedure,
-  # which never called them.
-  "slice:host/rules-corpus/sl/LIBB_5_2"
-  "slice:host/rules-corpus/sl/RELAYS_3_2"
-  "slice:host/rules-corpus/sl/SCANNER_2_2"
-)
+set(known_failures)
 
 # The refusals of the fixtures' rows, as "RUN:FOLDER/PROGRAM NUMBERS" (a
 # slice as above), each with its reason: every other refusal of a fixture
