@@ -85,8 +85,13 @@ private:
     OutText* Current() const;
     // The file that includes `file` (0 for the main file itself).
     static int ParentOf(int file);
-    // Writes the %INCLUDE of `file` into the output of `parent`.
-    void WriteInclude(int parent, int file, const String& name);
+    // The files one include statement brings in (`%INCLUDE MA, MB;`), in
+    // the order it names them: every file whose include starts where
+    // `file`'s does.
+    std::vector<int> StatementMembers(int file) const;
+    // Writes the include statement of `members` (their output names beside
+    // them) into the output of `parent`, once for the whole list.
+    void WriteInclude(int parent, const std::vector<int>& members, const std::vector<String>& names);
     // The output name of an include file that is written as a file of its own.
     String MemberOutput(const String& source);
 
@@ -95,6 +100,7 @@ private:
     std::vector<Writer> writers_;
     std::vector<bool> opened_;
     std::vector<String> outputNames_;
+    std::vector<String> includeNames_;  // the name each member's %INCLUDE gives
     TextFile cmpFile_;
     String name_;
     std::map<String, int> nameCount_;

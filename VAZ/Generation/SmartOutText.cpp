@@ -874,7 +874,8 @@ static int IncludeWordsStart(std::u16string_view line, int at) {
 
 // An include statement kept (`%INCLUDE`, `EXEC SQL INCLUDE`, `++INCLUDE`)
 // goes out as the source wrote it.
-bool SmartOutText::CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop) {
+bool SmartOutText::CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop,
+                                        const std::vector<MemberName>& members) {
     if (NeedBufferizeCommand()) return false;
     InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
     if (!file || WrittenBefore(start)) return false;
@@ -885,8 +886,90 @@ bool SmartOutText::CopyIncludeStatement(const FileCoordinate& start, const FileC
         if (words < 0) return false;
         from = FileCoordinate(start.File(), start.Line(), words);
     }
-    CopyStatement(*file, from, stop);
+    const bool renamed = std::any_of(members.begin(), members.end(),
+                                     [](const MemberName& m) { return m.written.u16() != m.output.u16(); });
+    if (renamed) CopyRenamingMembers(*file, from, stop, members);
+    else CopyStatement(*file, from, stop);
     return true;
+}
+
+namespace {
+
+// Where the member names of an include statement's text start: behind its
+// word INCLUDE.
+std::size_t MemberListStart(std::u16string_view text) {
+    for (std::size_t at = 0; at + 7 <= text.size(); ++at) {
+        std::u16string word;
+        for (std::size_t k = at; k < at + 7; ++k) word.push_back(ToUpper(text[k]));
+        if (word == u"INCLUDE") return at + 7;
+    }
+    return text.size();
+}
+
+bool IsNameChar(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
+           ch == u'$' || ch == u'#' || ch == u'@';
+}
+
+// The next member name of an include statement's text from `at`, as
+// [first, end) (a quoted name with its quotes); empty at the statement's end.
+std::pair<std::size_t, std::size_t> NextMemberName(std::u16string_view text, std::size_t at) {
+    while (at < text.size() && text[at] != u';') {
+        if (text.substr(at).starts_with(u"/*")) {
+            const std::size_t close = text.find(u"*/", at + 2);
+            at = close == std::u16string_view::npos ? text.size() : close + 2;
+        } else if (text[at] == u'\'' || text[at] == u'"') {
+            std::size_t end = at + 1;
+            while (end < text.size() && !(text[end] == text[at] && (end + 1 >= text.size() || text[end + 1] != text[at])))
+                end += text[end] == text[at] ? 2 : 1;
+            return {at, std::min(end + 1, text.size())};
+        } else if (IsNameChar(text[at])) {
+            std::size_t end = at;
+            while (end < text.size() && IsNameChar(text[end])) ++end;
+            return {at, end};
+        } else {
+            ++at;
+        }
+    }
+    return {at, at};
+}
+
+}  // namespace
+
+void SmartOutText::CopyRenamingMembers(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop,
+                                       const std::vector<MemberName>& members) {
+    std::vector<int> columns;
+    const std::u16string text(file.TextOf({start, stop, true, true}, &columns));
+    // The source coordinate of the text's unit `k`.
+    const auto at = [&](std::size_t k) {
+        const int lines = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(k), u'\n'));
+        return FileCoordinate(start.File(), start.Line() + lines, columns[k]);
+    };
+    currentReader_ = &file;
+    OutSourceCommentBefore(start);
+    if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();
+    FileCoordinate from = start;
+    bool fromFirst = true;  // the piece starts with the unit at `from`
+    std::size_t scan = MemberListStart(text);
+    for (const MemberName& member : members) {
+        const auto [first, end] = NextMemberName(text, scan);
+        if (first == end || end >= text.size()) break;
+        scan = end;
+        if (member.written.u16() == member.output.u16()) continue;
+        // The text up to the name keeps its layout, the new name follows it
+        // directly, and the text after it follows the name.
+        OutSourceText({from, at(first), fromFirst, false}, from.Line() < at(first).Line() || fromFirst);
+        OutRaw(member.output.u16());
+        from = at(end);
+        fromFirst = true;
+        lastRange_ = {lastRange_.start, at(end - 1), true, true};
+        NoteCopyEnd(lastRange_.stop);
+    }
+    OutSourceText({from, stop, fromFirst, true}, false);
+    pendingLevel_ = 0;
+    for (FileLayout::COMMENT* comment = file.CurrentComment(); comment && !(stop < comment->stop);
+         comment = file.CurrentComment())
+        file.NextComment();
 }
 
 void SmartOutText::CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop) {
@@ -1201,6 +1284,24 @@ bool SmartOutText::CopyTrailingListingLines() {
     return true;
 }
 
+// Blanks and tabs behind the last copy that end its source line are the
+// file's: on the last line no later copy takes them along with its gap.
+void SmartOutText::CopyBlanksEndingLastLine() {
+    const FileCoordinate& stop = lastRange_.stop;
+    InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!home || stop.File() != homeFile_ || IsUndefinedPosition(stop) || line_ != lastOutLine_ ||
+        !copyEnd_.valid || copyEnd_.written != pending_.size())
+        return;
+    std::vector<int>& columns = gapColumns_;
+    std::u16string_view tail =
+        home->TextOf({stop, FileCoordinate(homeFile_, stop.Line() + 1, 0), !lastRange_.includeStop, false}, &columns);
+    if (!tail.empty() && tail.back() == u'\n') tail.remove_suffix(1);
+    if (tail.empty() || tail.find_first_not_of(u" \t") != std::u16string_view::npos ||
+        columns.size() < tail.size() || columns[tail.size() - 1] >= InputRight(stop.Line()))
+        return;
+    OutRaw(tail);
+}
+
 bool SmartOutText::CopyTrailingBlankLines() {
     InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
     if (!home || lastRange_.stop.File() != homeFile_ || IsUndefinedPosition(lastRange_.stop)) return false;
@@ -1245,6 +1346,7 @@ bool SmartOutText::Close() {
     // and the source left that without a line end; blank lines and listing
     // statements that end the source end the output too.
     if (!CopyTrailingListingLines() && !CopyTrailingBlankLines()) {
+        CopyBlanksEndingLastLine();
         if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
             pending_.pop_back();
         else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))

@@ -45,9 +45,17 @@ public:
     void OutString(const String& text) override;
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
+    // A member an include statement names, as the source wrote it, and the
+    // name the output's statement gives it.
+    struct MemberName {
+        String written, output;
+    };
     // An include statement (`%INCLUDE`, `EXEC SQL INCLUDE`, `++INCLUDE`)
-    // copied as it stands; false when it was written already or is none.
-    bool CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop);
+    // copied as it stands, but for the names of `members` (in the order the
+    // statement names them) that are written under another name; false
+    // when it was written already or is none.
+    bool CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop,
+                              const std::vector<MemberName>& members = {});
 
     // Copies a stretch of source text; with `keepLines` its source line
     // breaks (up to three blank lines' worth) come along.
@@ -84,9 +92,14 @@ public:
 
 private:
     void CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop);
+    // Copies the include statement from `start` to `stop`, the member names
+    // of `members` written otherwise replaced by their output names.
+    void CopyRenamingMembers(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop,
+                             const std::vector<MemberName>& members);
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
     bool CopyTrailingBlankLines();
+    void CopyBlanksEndingLastLine();
     bool CopyTrailingListingLines();
     bool CopyListingBeforeInclude(int file);
     std::u16string ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include);
