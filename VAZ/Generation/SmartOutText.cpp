@@ -42,6 +42,8 @@ SmartOutText::SmartOutText(const String& fileName, FCComparator* comparator, Inp
       margins_{std::uint32_t(UsableOutputMargins(false).left), std::uint32_t(UsableOutputMargins(false).right)},
       previousMargins_(margins_), reader_(reader), currentReader_(reader ? reader->GetFileReader(0) : nullptr),
       copyComments_(!PLICfg->GetPreserveLegacyMacro()) {
+    // The multi-file writer gives each member a writer of its own.
+    membersInPlace_ = !noComponentList && copyComments_;
     lastRange_.start = lastRange_.stop = FileCoordinate(0, -1, -1);
     indents_.push_back(IndentEntry{});
 }
@@ -434,6 +436,7 @@ void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<i
 
 void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     CopyLeadingProcessLines();
+    FollowFilesTo(range.start);
     currentReader_ = ReaderOf(range.start);
     if (!currentReader_) return;
     SetCurrMargins(currentReader_->MarginsAt(range.start.Line()));
@@ -612,6 +615,7 @@ void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
     if (IsUndefinedPosition(at)) return;
     if (!copyComments_) return OutCommentsBetweenWords(at);
     CopyLeadingProcessLines();
+    FollowFilesTo(at);
     InputFileReader* file = ReaderOf(at);
     if (!file) return;
     currentReader_ = file;
@@ -621,6 +625,80 @@ void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
         currentReader_ = file;
         file->NextComment();
     }
+}
+
+int SmartOutText::IncluderOf(int file) {
+    if (file <= 0 || file >= FileTable->Count()) return -1;
+    const FileCoordinate include = (*FileTable)[file].GetIncludeStart();
+    return IsUndefinedPosition(include) || include.File() == file ? -1 : include.File();
+}
+
+FileCoordinate SmartOutText::PlaceIn(int file, const FileCoordinate& at) {
+    FileCoordinate place = at;
+    for (int depth = 0; place.File() != file; ++depth) {
+        if (IncluderOf(place.File()) < 0 || depth > FileTable->Count()) return FileCoordinate::None();
+        place = (*FileTable)[place.File()].GetIncludeStart();
+    }
+    return place;
+}
+
+void SmartOutText::CopyRemainingComments(int file) {
+    InputFileReader* reader = reader_ ? reader_->GetFileReader(file) : nullptr;
+    if (!reader) return;
+    for (FileLayout::COMMENT* comment = reader->CurrentComment(); comment; comment = reader->CurrentComment()) {
+        currentReader_ = reader;
+        if (!comment->deleted) CopyComment(*comment, true);
+        reader->NextComment();
+    }
+}
+
+// The members of the files on the way to `at` whose %INCLUDE lies before
+// it and that the output never entered (they hold no statement): their
+// comments are written where they stand.
+void SmartOutText::PassMembersBefore(const FileCoordinate& at) {
+    if (members_.empty()) {
+        const int count = FileTable->Count();
+        members_.resize(std::size_t(count));
+        nextMember_.assign(std::size_t(count), 0);
+        entered_.resize(std::size_t(count), false);
+        for (int file = 1; file < count; ++file)
+            if (const int includer = IncluderOf(file); includer >= 0) members_[std::size_t(includer)].push_back(file);
+        for (std::vector<int>& members : members_)
+            std::stable_sort(members.begin(), members.end(), [](int a, int b) {
+                return (*FileTable)[a].GetIncludeStart() < (*FileTable)[b].GetIncludeStart();
+            });
+    }
+    if (at.File() < 0 || std::size_t(at.File()) >= members_.size()) return;
+    // From the outermost includer down to the file of `at`.
+    std::vector<int> chain{at.File()};
+    while (IncluderOf(chain.back()) >= 0 && chain.size() <= members_.size()) chain.push_back(IncluderOf(chain.back()));
+    for (auto file = chain.rbegin(); file != chain.rend(); ++file) {
+        entered_[std::size_t(*file)] = true;
+        const FileCoordinate place = PlaceIn(*file, at);
+        const std::vector<int>& members = members_[std::size_t(*file)];
+        std::size_t& next = nextMember_[std::size_t(*file)];
+        for (; next < members.size() && (*FileTable)[members[next]].GetIncludeStart() < place; ++next) {
+            const int member = members[next];
+            if (entered_[std::size_t(member)]) continue;
+            entered_[std::size_t(member)] = true;
+            OutSourceCommentBefore((*FileTable)[member].GetIncludeStart());
+            CopyRemainingComments(member);
+        }
+        // The comments in front of the %INCLUDE that leads on to `at`.
+        if (*file != at.File()) OutSourceCommentBefore(place);
+    }
+}
+
+void SmartOutText::FollowFilesTo(const FileCoordinate& next) {
+    if (!membersInPlace_ || followingFiles_ || IsUndefinedPosition(next) || next.File() >= FileTable->Count()) return;
+    followingFiles_ = true;
+    // The members left, innermost first, up to the one that holds `next`.
+    for (int left = lastRange_.stop.File(); left != next.File() && IncluderOf(left) >= 0 &&
+                                            IsUndefinedPosition(PlaceIn(left, next));
+         left = IncluderOf(left))
+        CopyRemainingComments(left);
+    PassMembersBefore(next);
+    followingFiles_ = false;
 }
 
 // Keeping the macro text, the source's stretches are copied with their
@@ -1237,9 +1315,11 @@ bool SmartOutText::CopyListingBehindInclude(const FileCoordinate& next) {
         member == next.File())
         return false;
     const FileCoordinate stop = (*FileTable)[member].GetIncludeStop();
-    InputFileReader* including = reader_ ? reader_->GetFileReader(next.File()) : nullptr;
-    if (IsUndefinedPosition(stop) || stop.File() != next.File() || next.Line() <= stop.Line() || !including)
-        return false;
+    // The text goes on in the including file, or in a member it includes
+    // further down (`%INCLUDE MA; %SKIP; %INCLUDE MB;`): from that %INCLUDE.
+    const FileCoordinate resume = IsUndefinedPosition(stop) ? stop : PlaceIn(stop.File(), next);
+    InputFileReader* including = reader_ ? reader_->GetFileReader(stop.File()) : nullptr;
+    if (IsUndefinedPosition(resume) || resume.Line() <= stop.Line() || !including) return false;
     std::vector<int>& columns = gapColumns_;
     const std::u16string_view line =
         including->TextOf({stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), false, false}, &columns);
@@ -1248,14 +1328,14 @@ bool SmartOutText::CopyListingBehindInclude(const FileCoordinate& next) {
     // Taken now: carrying the margin area below reads into `columns` again.
     const std::size_t first = tail.find_first_not_of(u" \t");
     const int column = behind ? columns[first] : 0;
-    const bool below = MayHoldListing(*including, stop.File(), stop.Line() + 1, next.Line());
+    const bool below = MayHoldListing(*including, stop.File(), stop.Line() + 1, resume.Line());
     if (!behind && !below) return false;
     InputFileReader* entered = currentReader_;
     CarryMarginArea();
     if (column_ != 0) UnsafeNewline();
     currentReader_ = including;
     if (behind) OutListingLine(tail.substr(first, tail.find_last_not_of(u" \t") + 1 - first), column, stop.Line());
-    if (below) CopyListingLines(stop.Line() + 1, next.Line(), true);
+    if (below) CopyListingLines(stop.Line() + 1, resume.Line(), true);
     currentReader_ = entered;
     return true;
 }

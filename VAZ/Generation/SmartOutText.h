@@ -104,6 +104,21 @@ private:
     bool CopyListingBeforeInclude(int file);
     std::u16string ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include);
     bool CopyListingBehindInclude(const FileCoordinate& next);
+    // Members written in place of their %INCLUDE (the single-file writer):
+    // before text at `next` is written, the members the output leaves get
+    // their comments behind their last statement, the files it enters
+    // their comments in front of the %INCLUDE that leads there, and the
+    // members passed that hold no statement (comments only) their text.
+    void FollowFilesTo(const FileCoordinate& next);
+    void CopyRemainingComments(int file);
+    // The file that includes `file`, -1 for the home file and files no
+    // %INCLUDE brings in.
+    static int IncluderOf(int file);
+    // Where the text at `at` stands in `file`, an includer of its file: at
+    // itself, else the %INCLUDE of the member on the way; None when `file`
+    // is no includer of it.
+    static FileCoordinate PlaceIn(int file, const FileCoordinate& at);
+    void PassMembersBefore(const FileCoordinate& at);
     void OutListingLine(std::u16string_view text, int column, int line);
     // Whether text after `start` of its file has been written already: a
     // copy from there is out of the source's order.
@@ -210,6 +225,14 @@ private:
     std::u16string expanded_;  // tab-expanded new text, reused
     std::u16string pending_;   // output not yet handed to the file
     bool appending_ = false;   // the output goes on after a file's present text
+    // Members in place: whether this writer writes them, is following files
+    // now, each file's members in the order they are included (made on
+    // first use), the first of them not yet passed, and the files entered.
+    bool membersInPlace_ = false;
+    bool followingFiles_ = false;
+    std::vector<std::vector<int>> members_;
+    std::vector<std::size_t> nextMember_;
+    std::vector<bool> entered_;
     // The source columns of the last gap and the last copy, reused.
     std::vector<int> gapColumns_;
     std::vector<int> textColumns_;
