@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -252,6 +253,19 @@ void MultiFileText::WriteInclude(int parent, const std::vector<int>& members, co
     out->End();
 }
 
+void MultiFileText::OpenMembersBefore(const FileCoordinate& at) {
+    if (openingMembers_ || IsUndefinedPosition(at) || at.File() < 0 || at.File() >= fileCount_ ||
+        !opened_[std::size_t(at.File())])
+        return;
+    openingMembers_ = true;
+    const int current = current_;
+    memberOrder_.PassBefore(at.File(), at, [&](int member) {
+        if (!opened_[std::size_t(member)]) SwitchToFile(member);
+    });
+    if (current_ != current) SwitchToFile(current);
+    openingMembers_ = false;
+}
+
 void MultiFileText::SwitchToFile(int file) {
     if (file < 0 || file >= fileCount_) return CheckFailed(553);
     if (file == current_) return;
@@ -311,7 +325,10 @@ void MultiFileText::Out(const String& text) {
 // in front of it are taken from that file.
 void MultiFileText::Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) {
     if (NeedBufferizeCommand()) return SmartOut::Begin(level, start, stop);
-    if (!IsUndefinedPosition(start) && start.File() < fileCount_) SwitchToFile(start.File());
+    if (!IsUndefinedPosition(start) && start.File() < fileCount_) {
+        OpenMembersBefore(start);
+        SwitchToFile(start.File());
+    }
     beginStack_.push_back(current_);
     if (!Suppressed())
         if (OutText* out = Current()) out->Begin(level, start, stop);
@@ -356,6 +373,7 @@ bool MultiFileText::CopyInItsFile(const FileCoordinate& start, const FileCoordin
     if (NeedBufferizeCommand() || IsUndefinedPosition(start) || start.File() >= fileCount_ ||
         start.File() != stop.File())
         return false;
+    OpenMembersBefore(start);
     SwitchToFile(start.File());
     if (Suppressed()) return false;
     OutText* out = Current();
@@ -400,6 +418,8 @@ bool MultiFileText::Append() {
 
 // The component list names the outputs: it is kept only with all of them.
 bool MultiFileText::Close() {
+    // Members after the main file's last statement.
+    OpenMembersBefore(FileCoordinate(0, std::numeric_limits<int>::max() / 2, 0));
     bool written = true;
     for (int i = 0; i < fileCount_; ++i) {
         Writer& writer = writers_[std::size_t(i)];

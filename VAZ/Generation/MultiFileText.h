@@ -12,6 +12,7 @@
 #include "VAZ/Generation/FileText.h"
 #include "VAZ/Generation/GenTree.h"
 #include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/MemberOrder.h"
 #include "VAZ/Generation/SmartOutText.h"
 
 #include <map>
@@ -92,6 +93,10 @@ private:
     // Writes the include statement of `members` (their output names beside
     // them) into the output of `parent`, once for the whole list.
     void WriteInclude(int parent, const std::vector<int>& members, const std::vector<String>& names);
+    // Members of the file of `at` whose %INCLUDE lies before it and that
+    // were never opened (no statement of theirs was written: comments only)
+    // are opened there, their %INCLUDE written and their text with it.
+    void OpenMembersBefore(const FileCoordinate& at);
     // The output name of an include file that is written as a file of its own.
     String MemberOutput(const String& source);
 
@@ -101,6 +106,8 @@ private:
     std::vector<bool> opened_;
     std::vector<String> outputNames_;
     std::vector<String> includeNames_;  // the name each member's %INCLUDE gives
+    MemberOrder memberOrder_;
+    bool openingMembers_ = false;
     TextFile cmpFile_;
     String name_;
     std::map<String, int> nameCount_;

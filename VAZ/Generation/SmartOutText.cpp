@@ -1,6 +1,7 @@
 #include "VAZ/Generation/SmartOutText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/MemberOrder.h"
 #include "VAZ/Generation/OutputMargins.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
@@ -627,16 +628,10 @@ void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
     }
 }
 
-int SmartOutText::IncluderOf(int file) {
-    if (file <= 0 || file >= FileTable->Count()) return -1;
-    const FileCoordinate include = (*FileTable)[file].GetIncludeStart();
-    return IsUndefinedPosition(include) || include.File() == file ? -1 : include.File();
-}
-
 FileCoordinate SmartOutText::PlaceIn(int file, const FileCoordinate& at) {
     FileCoordinate place = at;
     for (int depth = 0; place.File() != file; ++depth) {
-        if (IncluderOf(place.File()) < 0 || depth > FileTable->Count()) return FileCoordinate::None();
+        if (MemberOrder::IncluderOf(place.File()) < 0 || depth > FileTable->Count()) return FileCoordinate::None();
         place = (*FileTable)[place.File()].GetIncludeStart();
     }
     return place;
@@ -656,34 +651,21 @@ void SmartOutText::CopyRemainingComments(int file) {
 // it and that the output never entered (they hold no statement): their
 // comments are written where they stand.
 void SmartOutText::PassMembersBefore(const FileCoordinate& at) {
-    if (members_.empty()) {
-        const int count = FileTable->Count();
-        members_.resize(std::size_t(count));
-        nextMember_.assign(std::size_t(count), 0);
-        entered_.resize(std::size_t(count), false);
-        for (int file = 1; file < count; ++file)
-            if (const int includer = IncluderOf(file); includer >= 0) members_[std::size_t(includer)].push_back(file);
-        for (std::vector<int>& members : members_)
-            std::stable_sort(members.begin(), members.end(), [](int a, int b) {
-                return (*FileTable)[a].GetIncludeStart() < (*FileTable)[b].GetIncludeStart();
-            });
-    }
-    if (at.File() < 0 || std::size_t(at.File()) >= members_.size()) return;
+    if (entered_.empty()) entered_.resize(std::size_t(std::max(FileTable->Count(), 1)), false);
+    if (at.File() < 0 || std::size_t(at.File()) >= entered_.size()) return;
     // From the outermost includer down to the file of `at`.
     std::vector<int> chain{at.File()};
-    while (IncluderOf(chain.back()) >= 0 && chain.size() <= members_.size()) chain.push_back(IncluderOf(chain.back()));
+    while (MemberOrder::IncluderOf(chain.back()) >= 0 && chain.size() <= entered_.size())
+        chain.push_back(MemberOrder::IncluderOf(chain.back()));
     for (auto file = chain.rbegin(); file != chain.rend(); ++file) {
         entered_[std::size_t(*file)] = true;
         const FileCoordinate place = PlaceIn(*file, at);
-        const std::vector<int>& members = members_[std::size_t(*file)];
-        std::size_t& next = nextMember_[std::size_t(*file)];
-        for (; next < members.size() && (*FileTable)[members[next]].GetIncludeStart() < place; ++next) {
-            const int member = members[next];
-            if (entered_[std::size_t(member)]) continue;
+        memberOrder_.PassBefore(*file, place, [&](int member) {
+            if (entered_[std::size_t(member)]) return;
             entered_[std::size_t(member)] = true;
             OutSourceCommentBefore((*FileTable)[member].GetIncludeStart());
             CopyRemainingComments(member);
-        }
+        });
         // The comments in front of the %INCLUDE that leads on to `at`.
         if (*file != at.File()) OutSourceCommentBefore(place);
     }
@@ -693,9 +675,9 @@ void SmartOutText::FollowFilesTo(const FileCoordinate& next) {
     if (!membersInPlace_ || followingFiles_ || IsUndefinedPosition(next) || next.File() >= FileTable->Count()) return;
     followingFiles_ = true;
     // The members left, innermost first, up to the one that holds `next`.
-    for (int left = lastRange_.stop.File(); left != next.File() && IncluderOf(left) >= 0 &&
+    for (int left = lastRange_.stop.File(); left != next.File() && MemberOrder::IncluderOf(left) >= 0 &&
                                             IsUndefinedPosition(PlaceIn(left, next));
-         left = IncluderOf(left))
+         left = MemberOrder::IncluderOf(left))
         CopyRemainingComments(left);
     PassMembersBefore(next);
     followingFiles_ = false;

@@ -14,6 +14,7 @@
 #include "VAZ/Generation/FileText.h"
 #include "VAZ/Generation/GenTree.h"
 #include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/MemberOrder.h"
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 
@@ -79,7 +80,10 @@ public:
 
     // The source file this writer regenerates (the multi-file writer's files):
     // comments before a construct of that file come from the file itself.
-    void SetHomeFile(int file) { homeFile_ = file; }
+    void SetHomeFile(int file) {
+        homeFile_ = file;
+        currentReader_ = reader_ ? reader_->GetFileReader(file) : nullptr;
+    }
 
     // The lines of the source's own header that this output's header stands
     // for (a source that is a writer's output); 0 when it has none.
@@ -111,9 +115,6 @@ private:
     // members passed that hold no statement (comments only) their text.
     void FollowFilesTo(const FileCoordinate& next);
     void CopyRemainingComments(int file);
-    // The file that includes `file`, -1 for the home file and files no
-    // %INCLUDE brings in.
-    static int IncluderOf(int file);
     // Where the text at `at` stands in `file`, an includer of its file: at
     // itself, else the %INCLUDE of the member on the way; None when `file`
     // is no includer of it.
@@ -226,12 +227,10 @@ private:
     std::u16string pending_;   // output not yet handed to the file
     bool appending_ = false;   // the output goes on after a file's present text
     // Members in place: whether this writer writes them, is following files
-    // now, each file's members in the order they are included (made on
-    // first use), the first of them not yet passed, and the files entered.
+    // now, each file's members passed in order, and the files entered.
     bool membersInPlace_ = false;
     bool followingFiles_ = false;
-    std::vector<std::vector<int>> members_;
-    std::vector<std::size_t> nextMember_;
+    MemberOrder memberOrder_;
     std::vector<bool> entered_;
     // The source columns of the last gap and the last copy, reused.
     std::vector<int> gapColumns_;
