@@ -219,10 +219,25 @@ String MultiFileText::MemberOutput(const String& source) {
 std::vector<int> MultiFileText::StatementMembers(int file) const {
     const FileCoordinate at = (*FileTable)[file].GetIncludeStart();
     if (IsUndefinedPosition(at)) return {file};
-    std::vector<int> members;
-    for (int f = 1; f < fileCount_; ++f)
-        if ((*FileTable)[f].GetIncludeStart() == at) members.push_back(f);
-    return members;
+    // A statement the preprocessor runs again (in a %DO loop) brings its
+    // members again, the same names in the same order: one run's members
+    // end before a name comes again.
+    std::vector<int> run;
+    std::vector<String> names;
+    for (int f = 1; f < fileCount_; ++f) {
+        if (!((*FileTable)[f].GetIncludeStart() == at)) continue;
+        const String name = IncludedMember(pool_, f + 1);
+        const bool again =
+            std::any_of(names.begin(), names.end(), [&](const String& seen) { return SameMemberName(seen, name); });
+        if (again) {
+            if (std::find(run.begin(), run.end(), file) != run.end()) return run;
+            run.clear();
+            names.clear();
+        }
+        run.push_back(f);
+        names.push_back(name);
+    }
+    return std::find(run.begin(), run.end(), file) != run.end() ? run : std::vector<int>{file};
 }
 
 // The include statement is copied as written (its case, blanks,
@@ -254,7 +269,7 @@ void MultiFileText::WriteInclude(int parent, const std::vector<int>& members, co
 }
 
 void MultiFileText::OpenMembersBefore(const FileCoordinate& at) {
-    if (openingMembers_ || IsUndefinedPosition(at) || at.File() < 0 || at.File() >= fileCount_ ||
+    if (openingMembers_ || membersByCaller_ || IsUndefinedPosition(at) || at.File() < 0 || at.File() >= fileCount_ ||
         !opened_[std::size_t(at.File())])
         return;
     openingMembers_ = true;

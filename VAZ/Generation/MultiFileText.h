@@ -70,6 +70,9 @@ public:
     void SelectFile(int index) {
         if (IsOpened(index)) current_ = index;
     }
+    // Such a writer copies the %INCLUDE of a member it does not open: no
+    // member is opened for it where the text passes its %INCLUDE.
+    void LeaveMembersToCaller() { membersByCaller_ = true; }
 
     // The output name chosen for a file (empty until it is opened).
     const String& OutputName(int index) const { return outputNames_[std::size_t(index)]; }
@@ -108,6 +111,7 @@ private:
     std::vector<String> includeNames_;  // the name each member's %INCLUDE gives
     MemberOrder memberOrder_;
     bool openingMembers_ = false;
+    bool membersByCaller_ = false;
     TextFile cmpFile_;
     String name_;
     std::map<String, int> nameCount_;

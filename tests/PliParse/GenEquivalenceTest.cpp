@@ -66,6 +66,7 @@ TEST_F(GenEquivalence, ShapeTableRows) {
             ASSERT_TRUE(PLICfg->SetParameter(String(shape.setting))) << shape.setting;
         }
         if (shape.member) std::ofstream(project_ / "MEM.pli") << shape.member;
+        if (shape.second) std::ofstream(project_ / "MEM2.pli") << shape.second;
         const std::string name = std::string(shape.name) + ".pli";
         std::ofstream(project_ / name) << shape.text;
         ExpectEquivalent(std::string("shape ") + shape.name, name);

@@ -281,14 +281,14 @@ TEST_F(GenClassesTest, Statements) {
              c->SetCall(call);
              return c;
          },
-         "<2 CALL <1 <1 P > =( ) > ; >", " CALL  P ( )"},
+         "<2 CALL <1 <1 P > =( ) > ; >", " CALL P ( )"},
         {"CALL with an argument",
          [] {
              auto* c = new CpliCallStatement();
              c->SetCall(new CpliCall(Leaf("P"), Seq({Leaf("1")})));
              return c;
          },
-         "<2 CALL <1 <1 P > ( <1 1 > ) > ; >", " CALL  P (  1 )"},
+         "<2 CALL <1 <1 P > ( <1 1 > ) > ; >", " CALL P (  1 )"},
         {"CLOSE without a file", [] { return new CpliClose(); }, "<2 CLOSE FILE ( ) ; >", " CLOSE FILE ( )"},
         {"CLOSE with a file",
          [] {
