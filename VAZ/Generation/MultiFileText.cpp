@@ -274,8 +274,11 @@ void MultiFileText::OpenMembersBefore(const FileCoordinate& at) {
         return;
     openingMembers_ = true;
     const int current = current_;
+    // Only a member of comments only: one whose statements a run left out
+    // (its declarations copied elsewhere) stays out.
     memberOrder_.PassBefore(at.File(), at, [&](int member) {
-        if (!opened_[std::size_t(member)]) SwitchToFile(member);
+        InputFileReader* file = reader_ ? reader_->GetFileReader(member) : nullptr;
+        if (!opened_[std::size_t(member)] && file && file->HoldsCommentsOnly()) SwitchToFile(member);
     });
     if (current_ != current) SwitchToFile(current);
     openingMembers_ = false;

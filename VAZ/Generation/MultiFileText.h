@@ -96,9 +96,10 @@ private:
     // Writes the include statement of `members` (their output names beside
     // them) into the output of `parent`, once for the whole list.
     void WriteInclude(int parent, const std::vector<int>& members, const std::vector<String>& names);
-    // Members of the file of `at` whose %INCLUDE lies before it and that
-    // were never opened (no statement of theirs was written: comments only)
-    // are opened there, their %INCLUDE written and their text with it.
+    // Members of the file of `at` whose %INCLUDE lies before it, that were
+    // never opened and hold comments only (no statement of theirs reaches
+    // the writer) are opened there, their %INCLUDE written and their text
+    // with it.
     void OpenMembersBefore(const FileCoordinate& at);
     // The output name of an include file that is written as a file of its own.
     String MemberOutput(const String& source);

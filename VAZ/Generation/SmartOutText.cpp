@@ -648,7 +648,7 @@ void SmartOutText::CopyRemainingComments(int file) {
 }
 
 // The members of the files on the way to `at` whose %INCLUDE lies before
-// it and that the output never entered (they hold no statement): their
+// it, that the output never entered and that hold comments only: their
 // comments are written where they stand.
 void SmartOutText::PassMembersBefore(const FileCoordinate& at) {
     if (entered_.empty()) entered_.resize(std::size_t(std::max(FileTable->Count(), 1)), false);
@@ -661,7 +661,9 @@ void SmartOutText::PassMembersBefore(const FileCoordinate& at) {
         entered_[std::size_t(*file)] = true;
         const FileCoordinate place = PlaceIn(*file, at);
         memberOrder_.PassBefore(*file, place, [&](int member) {
-            if (entered_[std::size_t(member)]) return;
+            // A member whose statements a run left out stays out.
+            InputFileReader* text = reader_ ? reader_->GetFileReader(member) : nullptr;
+            if (entered_[std::size_t(member)] || !text || !text->HoldsCommentsOnly()) return;
             entered_[std::size_t(member)] = true;
             OutSourceCommentBefore((*FileTable)[member].GetIncludeStart());
             CopyRemainingComments(member);

@@ -264,15 +264,16 @@ TEST_F(GenClassesTest, Statements) {
          "<2 CALL <1 P > TASK ( <1 T > ) EVENT ( <1 V > ) PRIORITY ( <1 2 > ) ; >",
          " CALL P TASK ( T ) EVENT ( V ) PRIORITY ( 2 )"},
         // `CALL P;`: name resolution makes a call without brackets or
-        // arguments, written as the source wrote it; `CALL P();` and a call
-        // with arguments keep their parentheses.
+        // arguments, written as the source wrote it (its header, the
+        // cross-reference's text, unchanged); `CALL P();` and a call with
+        // arguments keep their parentheses.
         {"CALL of an entry alone",
          [] {
              auto* c = new CpliCallStatement();
              c->SetCall(new CpliCall(Leaf("P"), new CSequence()));
              return c;
          },
-         "<2 CALL <1 P > ; >", " CALL P"},
+         "<2 CALL <1 P > ; >", " CALL P ( )"},
         {"CALL with empty parentheses",
          [] {
              auto* call = new CpliCall(Leaf("P"), new CSequence());
