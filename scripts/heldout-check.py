@@ -23,7 +23,13 @@ For each program that parses clean (status good):
              (comments and string constants without their blanks, which a
              wrapped line may move); the same tokens laid out otherwise is a
              re-wrap, counted apart;
-           - fixpoint: regenerating the output gives it again, byte for byte.
+           - fixpoint: regenerating the output gives it again, byte for byte;
+           - member text: every comment of the source and of the members it
+             includes (each inclusion counted) stands in the output or in
+             the members its %INCLUDE statements name (beside the output
+             first, then in include/), for every writer but the plain one;
+             the layout writer writes members in place, so its output is
+             checked with them this way too.
   rules    generate, specialize (no values), deadcode, dce and slice of every
            procedure: every program written parses good with no new message
            number; generate also keeps the meaning and, as it changes
@@ -162,6 +168,55 @@ def tokens(text):
     return found
 
 
+COMMENT_RE = re.compile(rb"/\*.*?\*/", re.S)
+# An %INCLUDE statement outside comments and strings: its members.
+INCLUDE_RE = re.compile(rb"%\s*include\b([^;]*);", re.I)
+MEMBER_RE = re.compile(rb"[A-Za-z0-9_#@$]+|'(?:[^']|'')*'")
+STRING_RE = re.compile(rb"'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\"")
+
+
+def find_member(name, folders, extensions):
+    """The file of an included member: by its name with each include
+    extension, ignoring case, in the first folder that holds it."""
+    wanted = {(name + ext).lower() for ext in extensions} | {name.lower()}
+    for folder in folders:
+        if not folder.is_dir():
+            continue
+        for entry in sorted(folder.iterdir()):
+            if entry.is_file() and entry.name.lower() in wanted:
+                return entry
+    return None
+
+
+def comments_with_members(path, folders, extensions, depth=0):
+    """{comment text: count} of a file and of the members it includes, each
+    inclusion counted (blank runs inside a comment count as one blank)."""
+    found = {}
+    if depth > 16 or not path.exists():
+        return found
+    data = path.read_bytes()
+    for m in COMMENT_RE.finditer(data):
+        text = BLANKS_RE.sub(b" ", m.group(0))
+        found[text] = found.get(text, 0) + 1
+    code = STRING_RE.sub(b"''", COMMENT_RE.sub(b" ", data))
+    for statement in INCLUDE_RE.finditer(code):
+        for member in MEMBER_RE.findall(statement.group(1)):
+            name = member.strip(b"'").replace(b"''", b"'").decode("utf-8", "replace")
+            member_path = find_member(name, [path.parent] + folders, extensions)
+            if member_path:
+                for text, count in comments_with_members(member_path, folders, extensions, depth + 1).items():
+                    found[text] = found.get(text, 0) + count
+    return found
+
+
+def lost_comments(source, output, folders, extensions):
+    """How many comments of the source and its members the output and its
+    members hold fewer times."""
+    kept = comments_with_members(output, folders, extensions)
+    return sum(max(0, count - kept.get(text, 0))
+               for text, count in comments_with_members(source, folders, extensions).items())
+
+
 def plain_text(path):
     """A plain regeneration without the writer's header."""
     if not path.exists():
@@ -259,6 +314,14 @@ def check_program(args, source_path, corpus):
             return "re-wrap"
         return "changed"
 
+    extensions = [".pli", ".pl1"]
+    for setting in settings:
+        if setting.startswith("IncludeExtensions="):
+            extensions = [e if e.startswith(".") else "." + e
+                          for e in setting.split("=", 1)[1].split(",") if e] + extensions
+    members = [folder / "include"]
+    result["comments"] = sum(comments_with_members(folder / name, members, extensions).values())
+
     writers = {}
     for writer, (flags, extra) in WRITERS.items():
         w = {}
@@ -274,6 +337,10 @@ def check_program(args, source_path, corpus):
             w["byte_equal"] = output == expected_kept(name, source)
             if not w["byte_equal"]:
                 fault(writer, f"not byte-equal ({first})")
+        if writer in KEPT_LAYOUT:
+            w["lost_comments"] = lost_comments(folder / name, folder / first, members, extensions)
+            if w["lost_comments"]:
+                fault(writer, f"{w['lost_comments']} comments of the source or its members lost ({first})")
         again = zv.parse(first)[first]
         w["reparses"] = not new_numbers(again, base)
         if not w["reparses"]:
@@ -388,8 +455,10 @@ def figures(results):
     if crashes:
         lines.append(f"parse crashes or timeouts: {len(crashes)}")
     lines.append("")
+    lines.append(f"comments in the clean programs and their members: {sum(r.get('comments', 0) for r in clean)}")
+    lines.append("")
     lines.append(f"{'writer':<12} {'subset':<8} {'byte-equal':>12} {'meaning-chg':>12} {'re-wrap':>8} "
-                 f"{'not-fixpt':>10} {'not-reparse':>12} {'errors':>7}")
+                 f"{'not-fixpt':>10} {'not-reparse':>12} {'errors':>7} {'lost-comments':>14}")
     for writer in WRITERS:
         for subset, chosen in (("all", clean), ("no-pp", [r for r in clean if not r["preprocessor"]])):
             ws = [r["writers"][writer] for r in chosen if "writers" in r]
@@ -397,10 +466,13 @@ def figures(results):
             ok = [w for w in ws if "error" not in w]
             equal = (f"{sum(w.get('byte_equal', False) for w in ok)}/{total}"
                      if writer in KEPT_LAYOUT else "-")
+            # Comments lost, in how many programs.
+            losing = [w["lost_comments"] for w in ok if w.get("lost_comments")]
+            lost = f"{sum(losing)} in {len(losing)}" if writer in KEPT_LAYOUT else "-"
             lines.append(f"{writer:<12} {subset:<8} {equal:>12} {sum(not w['meaning'] for w in ok):>12} "
                          f"{sum(w.get('rewrap', False) for w in ok):>8} "
                          f"{sum(not w['fixpoint'] for w in ok):>10} {sum(not w['reparses'] for w in ok):>12} "
-                         f"{total - len(ok):>7}")
+                         f"{total - len(ok):>7} {lost:>14}")
     lines.append("")
     lines.append(f"{'rules':<12} {'runs':>6} {'errors':>7} {'outputs':>8} {'bad':>5} {'meaning-chg':>12} "
                  f"{'gives-back':>11}")

@@ -85,8 +85,9 @@ bool FileText::Open(int left, int right, const char* mode) {
     prefix_ = String(left - 1, u' ');
 
     // Output names come from callers and data: they stay inside the project
-    // (by real path), and the file is replaced only once it is complete.
-    if (!text_.OpenOutput(ProjectFolder(), path_, false, !create)) return false;
+    // (by real path), and the file is replaced only once it is complete. A
+    // missing output folder is made, as every other writer makes it.
+    if (!text_.OpenOutput(ProjectFolder(), path_, true, !create)) return false;
     const CSplitedSpec spec(String(text_.PathName()), '/');
 
     FlushPending();

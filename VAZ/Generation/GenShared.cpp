@@ -76,6 +76,14 @@ CSequence* AsSequence(CNode* node) {
 CpliNode* RefToCpliNode(NodeRef* entry) { return ToCpliNode(entry->Get()); }
 CpliExpr* RefToCpliExpr(NodeRef* entry) { return ToCpliExpr(entry->Get()); }
 
+CpliExpr* CalledAsWritten(CNode* call) {
+    auto* bare = NodeIf<CpliCall>(call);
+    if (bare && !bare->Bracket.Present() && !bare->GetLp().Present() &&
+        LiveCount(AsSequence(bare->Arguments.Get())) == 0)
+        return ToCpliExpr(bare->Value.Get());
+    return ToCpliExpr(call);
+}
+
 lex MakeKeywordLex(const KeyLex& key, const String& text) {
     lex token(kKeywordLexKind, text, Pos(key.Start()), Pos(key.Stop()));
     token.id = key.Id();

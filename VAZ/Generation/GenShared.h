@@ -45,6 +45,10 @@ VAZ_API CSequence* AsSequence(CNode* node);
 // A sequence entry's node through the checked casts (null for an empty entry).
 VAZ_API CpliNode* RefToCpliNode(NodeRef* entry);
 VAZ_API CpliExpr* RefToCpliExpr(NodeRef* entry);
+// What a CALL statement's text names: a call written without parentheses
+// and arguments (`CALL P;`, which name resolution makes a call of P) is its
+// entry alone, as CALL reads it and as the source wrote it.
+VAZ_API CpliExpr* CalledAsWritten(CNode* call);
 
 // The token a writer receives for a keyword: kind 18, the text, the record's
 // positions and id. Present and changed are not read.

@@ -272,3 +272,27 @@ std::u16string InputReader::GetText(const SourceTextRange& range) {
     InputFileReader* reader = GetFileReader(range.start.File());
     return reader ? reader->GetText(range) : std::u16string();
 }
+
+bool InputFileReader::HoldsCommentsOnly() {
+    if (!loaded_) Load();
+    bool inComment = false;
+    std::vector<int> columns;
+    for (int line = 0; line < int(lines_.size()); ++line) {
+        const std::u16string_view text =
+            TextOf({FileCoordinate(file_, line, 0), FileCoordinate(file_, line + 1, 0), true, false}, &columns);
+        const FileLayout::MARGINS margins = InputMarginsAt(line);
+        for (std::size_t k = 0; k < text.size() && k < columns.size(); ++k) {
+            if (columns[k] < int(margins.left) - 1 || columns[k] >= int(margins.right)) continue;
+            const bool pair = k + 1 < text.size();
+            if (inComment) {
+                if (text[k] == u'*' && pair && text[k + 1] == u'/') inComment = false, ++k;
+            } else if (text[k] == u'/' && pair && text[k + 1] == u'*') {
+                inComment = true;
+                ++k;
+            } else if (text[k] != u' ' && text[k] != u'\t' && text[k] != u'\n' && text[k] != u'\r') {
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -60,6 +60,10 @@ public:
         return text_.empty() || text_.back() == u'\n' ? -1 : int(lines_.size()) - 1;
     }
 
+    // Whether the file holds no statement: inside its margins nothing but
+    // comments and blanks (a member of comments only).
+    bool HoldsCommentsOnly();
+
     // How the file was read: its code page and whether a UTF-8 byte order
     // mark led it (UTF-8 without one until the file is read).
     SourceEncoding Encoding() const { return encoding_; }

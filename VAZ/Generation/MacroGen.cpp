@@ -103,6 +103,7 @@ void MacroGen::GenerateSlice() {
     BuildEvents();
     DumpTables();
     if (textToGen_.empty()) return;
+    out_.LeaveMembersToCaller();
     if (!out_.Open()) return;
     current_ = 0;
     outputName_[1] = out_.OutputName(0);
@@ -393,8 +394,11 @@ void MacroGen::CopyOriginal(int file, const Pos& from, const Pos& to) {
     }
     Pos start = from;
     // One that starts behind the last text of its line (after a written
-    // statement) ends the output line and goes on with the next.
-    if (start.coord.column > 1 && RestOfLineIsBlank(start)) {
+    // statement) ends the output line and goes on with the next; on a last
+    // line the source does not end, its blanks are all there is to copy.
+    InputFileReader* input = reader_->GetFileReader(start.file - 1);
+    const bool unendedLast = input && input->UnendedLastLine() == int(start.coord.line) - 1;
+    if (start.coord.column > 1 && !unendedLast && RestOfLineIsBlank(start)) {
         ++start.coord.line;
         start.coord.column = 1;
         if (Before(stop, start)) return;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -121,6 +122,7 @@ MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator*
     writers_.resize(std::size_t(fileCount_));
     opened_.assign(std::size_t(fileCount_), false);
     outputNames_.resize(std::size_t(fileCount_));
+    includeNames_.resize(std::size_t(fileCount_));
     const CSplitedSpec spec(name, '/');
     path_ = spec.Path();
     baseName_ = Underscored(spec.Name());
@@ -167,7 +169,7 @@ String MultiFileText::OpenFile(int index) {
         output = MemberOutput(source);
     }
     outputNames_[std::size_t(index)] = output;
-    if (index != 0 && keepIncludes) return output;
+    if (index != 0 && keepIncludes) return includeNames_[std::size_t(index)] = output;
 
     Writer& writer = writers_[std::size_t(index)];
     if (reader_) {
@@ -186,7 +188,8 @@ String MultiFileText::OpenFile(int index) {
         cmpFile_.Print("%s\n", String(u"//SOURCE:") + (index == 0 ? u"VAZ" : u"PLIINCLUDE") + u"," +
                                    outputSpec.NameExt());
     const std::u16string written = outputSpec.NameExt().u16();
-    return String(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
+    return includeNames_[std::size_t(index)] =
+               String(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
 }
 
 // A member is written beside the output under its own name, where the
@@ -213,23 +216,72 @@ String MultiFileText::MemberOutput(const String& source) {
     return path_ + stem + extension;
 }
 
-// The include statement of a member written under the name the source
-// gave it is copied as written (its case, blanks, parentheses, the
-// listing statements and sequence area on its line); one naming another
-// output is written anew.
-void MultiFileText::WriteInclude(int parent, int file, const String& name) {
+std::vector<int> MultiFileText::StatementMembers(int file) const {
+    const FileCoordinate at = (*FileTable)[file].GetIncludeStart();
+    if (IsUndefinedPosition(at)) return {file};
+    // A statement the preprocessor runs again (in a %DO loop) brings its
+    // members again, the same names in the same order: one run's members
+    // end before a name comes again.
+    std::vector<int> run;
+    std::vector<String> names;
+    for (int f = 1; f < fileCount_; ++f) {
+        if (!((*FileTable)[f].GetIncludeStart() == at)) continue;
+        const String name = IncludedMember(pool_, f + 1);
+        const bool again =
+            std::any_of(names.begin(), names.end(), [&](const String& seen) { return SameMemberName(seen, name); });
+        if (again) {
+            if (std::find(run.begin(), run.end(), file) != run.end()) return run;
+            run.clear();
+            names.clear();
+        }
+        run.push_back(f);
+        names.push_back(name);
+    }
+    return std::find(run.begin(), run.end(), file) != run.end() ? run : std::vector<int>{file};
+}
+
+// The include statement is copied as written (its case, blanks,
+// parentheses, the listing statements and sequence area on its line), a
+// member written under another name than the source gave it named anew in
+// its place; where no copy can be made it is written anew, naming every
+// member of the list once.
+void MultiFileText::WriteInclude(int parent, const std::vector<int>& members, const std::vector<String>& names) {
     OutText* out = writers_[std::size_t(parent)].out;
-    if (!out) return;
-    const FileDescr& member = (*FileTable)[file];
-    const FileCoordinate at = member.GetIncludeStart();
-    const String written = IncludedMember(pool_, file + 1);
+    if (!out || members.empty()) return;
+    const FileCoordinate at = (*FileTable)[members.front()].GetIncludeStart();
+    FileCoordinate stop = (*FileTable)[members.front()].GetIncludeStop();
+    std::vector<SmartOutText::MemberName> named;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        const FileDescr& member = (*FileTable)[members[k]];
+        if (stop < member.GetIncludeStop()) stop = member.GetIncludeStop();
+        const String written = IncludedMember(pool_, members[k] + 1);
+        if (written.isEmpty()) break;
+        // The source's spelling stays where the member keeps its name.
+        named.push_back({written, SameMemberName(written, names[k]) ? written : names[k]});
+    }
     SmartOutText* layout = writers_[std::size_t(parent)].layout.get();
-    if (layout && !written.isEmpty() && SameMemberName(written, name) &&
-        layout->CopyIncludeStatement(at, member.GetIncludeStop()))
-        return;
+    if (layout && named.size() == members.size() && layout->CopyIncludeStatement(at, stop, named)) return;
+    String list;
+    for (const String& name : names) list += (list.isEmpty() ? u"" : u", ") + name;
     out->Begin(ConstrLevel::Paragraph, at, at);
-    out->Out(u"%INCLUDE " + name + u";");
+    out->Out(u"%INCLUDE " + list + u";");
     out->End();
+}
+
+void MultiFileText::OpenMembersBefore(const FileCoordinate& at) {
+    if (openingMembers_ || membersByCaller_ || IsUndefinedPosition(at) || at.File() < 0 || at.File() >= fileCount_ ||
+        !opened_[std::size_t(at.File())])
+        return;
+    openingMembers_ = true;
+    const int current = current_;
+    // Only a member of comments only: one whose statements a run left out
+    // (its declarations copied elsewhere) stays out.
+    memberOrder_.PassBefore(at.File(), at, [&](int member) {
+        InputFileReader* file = reader_ ? reader_->GetFileReader(member) : nullptr;
+        if (!opened_[std::size_t(member)] && file && file->HoldsCommentsOnly()) SwitchToFile(member);
+    });
+    if (current_ != current) SwitchToFile(current);
+    openingMembers_ = false;
 }
 
 void MultiFileText::SwitchToFile(int file) {
@@ -242,9 +294,13 @@ void MultiFileText::SwitchToFile(int file) {
     for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
         const int f = *step;
         if (!opened_[std::size_t(f)]) {
-            const String name = OpenFile(f);
-            if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes()))
-                WriteInclude(parent, f, name);
+            // The members of one statement are opened together: the
+            // statement is written once, naming each.
+            const std::vector<int> members = StatementMembers(f);
+            std::vector<String> names;
+            for (const int member : members)
+                names.push_back(opened_[std::size_t(member)] ? includeNames_[std::size_t(member)] : OpenFile(member));
+            if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes())) WriteInclude(parent, members, names);
         }
         parent = f;
     }
@@ -287,7 +343,10 @@ void MultiFileText::Out(const String& text) {
 // in front of it are taken from that file.
 void MultiFileText::Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) {
     if (NeedBufferizeCommand()) return SmartOut::Begin(level, start, stop);
-    if (!IsUndefinedPosition(start) && start.File() < fileCount_) SwitchToFile(start.File());
+    if (!IsUndefinedPosition(start) && start.File() < fileCount_) {
+        OpenMembersBefore(start);
+        SwitchToFile(start.File());
+    }
     beginStack_.push_back(current_);
     if (!Suppressed())
         if (OutText* out = Current()) out->Begin(level, start, stop);
@@ -332,6 +391,7 @@ bool MultiFileText::CopyInItsFile(const FileCoordinate& start, const FileCoordin
     if (NeedBufferizeCommand() || IsUndefinedPosition(start) || start.File() >= fileCount_ ||
         start.File() != stop.File())
         return false;
+    OpenMembersBefore(start);
     SwitchToFile(start.File());
     if (Suppressed()) return false;
     OutText* out = Current();
@@ -376,6 +436,8 @@ bool MultiFileText::Append() {
 
 // The component list names the outputs: it is kept only with all of them.
 bool MultiFileText::Close() {
+    // Members after the main file's last statement.
+    OpenMembersBefore(FileCoordinate(0, std::numeric_limits<int>::max() / 2, 0));
     bool written = true;
     for (int i = 0; i < fileCount_; ++i) {
         Writer& writer = writers_[std::size_t(i)];

@@ -12,6 +12,7 @@
 #include "VAZ/Generation/FileText.h"
 #include "VAZ/Generation/GenTree.h"
 #include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/MemberOrder.h"
 #include "VAZ/Generation/SmartOutText.h"
 
 #include <map>
@@ -69,6 +70,9 @@ public:
     void SelectFile(int index) {
         if (IsOpened(index)) current_ = index;
     }
+    // Such a writer copies the %INCLUDE of a member it does not open: no
+    // member is opened for it where the text passes its %INCLUDE.
+    void LeaveMembersToCaller() { membersByCaller_ = true; }
 
     // The output name chosen for a file (empty until it is opened).
     const String& OutputName(int index) const { return outputNames_[std::size_t(index)]; }
@@ -85,8 +89,18 @@ private:
     OutText* Current() const;
     // The file that includes `file` (0 for the main file itself).
     static int ParentOf(int file);
-    // Writes the %INCLUDE of `file` into the output of `parent`.
-    void WriteInclude(int parent, int file, const String& name);
+    // The files one include statement brings in (`%INCLUDE MA, MB;`), in
+    // the order it names them: every file whose include starts where
+    // `file`'s does.
+    std::vector<int> StatementMembers(int file) const;
+    // Writes the include statement of `members` (their output names beside
+    // them) into the output of `parent`, once for the whole list.
+    void WriteInclude(int parent, const std::vector<int>& members, const std::vector<String>& names);
+    // Members of the file of `at` whose %INCLUDE lies before it, that were
+    // never opened and hold comments only (no statement of theirs reaches
+    // the writer) are opened there, their %INCLUDE written and their text
+    // with it.
+    void OpenMembersBefore(const FileCoordinate& at);
     // The output name of an include file that is written as a file of its own.
     String MemberOutput(const String& source);
 
@@ -95,6 +109,10 @@ private:
     std::vector<Writer> writers_;
     std::vector<bool> opened_;
     std::vector<String> outputNames_;
+    std::vector<String> includeNames_;  // the name each member's %INCLUDE gives
+    MemberOrder memberOrder_;
+    bool openingMembers_ = false;
+    bool membersByCaller_ = false;
     TextFile cmpFile_;
     String name_;
     std::map<String, int> nameCount_;

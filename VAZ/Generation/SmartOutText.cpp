@@ -1,6 +1,7 @@
 #include "VAZ/Generation/SmartOutText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/MemberOrder.h"
 #include "VAZ/Generation/OutputMargins.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
@@ -42,6 +43,8 @@ SmartOutText::SmartOutText(const String& fileName, FCComparator* comparator, Inp
       margins_{std::uint32_t(UsableOutputMargins(false).left), std::uint32_t(UsableOutputMargins(false).right)},
       previousMargins_(margins_), reader_(reader), currentReader_(reader ? reader->GetFileReader(0) : nullptr),
       copyComments_(!PLICfg->GetPreserveLegacyMacro()) {
+    // The multi-file writer gives each member a writer of its own.
+    membersInPlace_ = !noComponentList && copyComments_;
     lastRange_.start = lastRange_.stop = FileCoordinate(0, -1, -1);
     indents_.push_back(IndentEntry{});
 }
@@ -434,6 +437,7 @@ void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<i
 
 void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     CopyLeadingProcessLines();
+    FollowFilesTo(range.start);
     currentReader_ = ReaderOf(range.start);
     if (!currentReader_) return;
     SetCurrMargins(currentReader_->MarginsAt(range.start.Line()));
@@ -612,6 +616,7 @@ void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
     if (IsUndefinedPosition(at)) return;
     if (!copyComments_) return OutCommentsBetweenWords(at);
     CopyLeadingProcessLines();
+    FollowFilesTo(at);
     InputFileReader* file = ReaderOf(at);
     if (!file) return;
     currentReader_ = file;
@@ -621,6 +626,63 @@ void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
         currentReader_ = file;
         file->NextComment();
     }
+}
+
+FileCoordinate SmartOutText::PlaceIn(int file, const FileCoordinate& at) {
+    FileCoordinate place = at;
+    for (int depth = 0; place.File() != file; ++depth) {
+        if (MemberOrder::IncluderOf(place.File()) < 0 || depth > FileTable->Count()) return FileCoordinate::None();
+        place = (*FileTable)[place.File()].GetIncludeStart();
+    }
+    return place;
+}
+
+void SmartOutText::CopyRemainingComments(int file) {
+    InputFileReader* reader = reader_ ? reader_->GetFileReader(file) : nullptr;
+    if (!reader) return;
+    for (FileLayout::COMMENT* comment = reader->CurrentComment(); comment; comment = reader->CurrentComment()) {
+        currentReader_ = reader;
+        if (!comment->deleted) CopyComment(*comment, true);
+        reader->NextComment();
+    }
+}
+
+// The members of the files on the way to `at` whose %INCLUDE lies before
+// it, that the output never entered and that hold comments only: their
+// comments are written where they stand.
+void SmartOutText::PassMembersBefore(const FileCoordinate& at) {
+    if (entered_.empty()) entered_.resize(std::size_t(std::max(FileTable->Count(), 1)), false);
+    if (at.File() < 0 || std::size_t(at.File()) >= entered_.size()) return;
+    // From the outermost includer down to the file of `at`.
+    std::vector<int> chain{at.File()};
+    while (MemberOrder::IncluderOf(chain.back()) >= 0 && chain.size() <= entered_.size())
+        chain.push_back(MemberOrder::IncluderOf(chain.back()));
+    for (auto file = chain.rbegin(); file != chain.rend(); ++file) {
+        entered_[std::size_t(*file)] = true;
+        const FileCoordinate place = PlaceIn(*file, at);
+        memberOrder_.PassBefore(*file, place, [&](int member) {
+            // A member whose statements a run left out stays out.
+            InputFileReader* text = reader_ ? reader_->GetFileReader(member) : nullptr;
+            if (entered_[std::size_t(member)] || !text || !text->HoldsCommentsOnly()) return;
+            entered_[std::size_t(member)] = true;
+            OutSourceCommentBefore((*FileTable)[member].GetIncludeStart());
+            CopyRemainingComments(member);
+        });
+        // The comments in front of the %INCLUDE that leads on to `at`.
+        if (*file != at.File()) OutSourceCommentBefore(place);
+    }
+}
+
+void SmartOutText::FollowFilesTo(const FileCoordinate& next) {
+    if (!membersInPlace_ || followingFiles_ || IsUndefinedPosition(next) || next.File() >= FileTable->Count()) return;
+    followingFiles_ = true;
+    // The members left, innermost first, up to the one that holds `next`.
+    for (int left = lastRange_.stop.File(); left != next.File() && MemberOrder::IncluderOf(left) >= 0 &&
+                                            IsUndefinedPosition(PlaceIn(left, next));
+         left = MemberOrder::IncluderOf(left))
+        CopyRemainingComments(left);
+    PassMembersBefore(next);
+    followingFiles_ = false;
 }
 
 // Keeping the macro text, the source's stretches are copied with their
@@ -874,7 +936,8 @@ static int IncludeWordsStart(std::u16string_view line, int at) {
 
 // An include statement kept (`%INCLUDE`, `EXEC SQL INCLUDE`, `++INCLUDE`)
 // goes out as the source wrote it.
-bool SmartOutText::CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop) {
+bool SmartOutText::CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop,
+                                        const std::vector<MemberName>& members) {
     if (NeedBufferizeCommand()) return false;
     InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
     if (!file || WrittenBefore(start)) return false;
@@ -885,8 +948,90 @@ bool SmartOutText::CopyIncludeStatement(const FileCoordinate& start, const FileC
         if (words < 0) return false;
         from = FileCoordinate(start.File(), start.Line(), words);
     }
-    CopyStatement(*file, from, stop);
+    const bool renamed = std::any_of(members.begin(), members.end(),
+                                     [](const MemberName& m) { return m.written.u16() != m.output.u16(); });
+    if (renamed) CopyRenamingMembers(*file, from, stop, members);
+    else CopyStatement(*file, from, stop);
     return true;
+}
+
+namespace {
+
+// Where the member names of an include statement's text start: behind its
+// word INCLUDE.
+std::size_t MemberListStart(std::u16string_view text) {
+    for (std::size_t at = 0; at + 7 <= text.size(); ++at) {
+        std::u16string word;
+        for (std::size_t k = at; k < at + 7; ++k) word.push_back(ToUpper(text[k]));
+        if (word == u"INCLUDE") return at + 7;
+    }
+    return text.size();
+}
+
+bool IsNameChar(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
+           ch == u'$' || ch == u'#' || ch == u'@';
+}
+
+// The next member name of an include statement's text from `at`, as
+// [first, end) (a quoted name with its quotes); empty at the statement's end.
+std::pair<std::size_t, std::size_t> NextMemberName(std::u16string_view text, std::size_t at) {
+    while (at < text.size() && text[at] != u';') {
+        if (text.substr(at).starts_with(u"/*")) {
+            const std::size_t close = text.find(u"*/", at + 2);
+            at = close == std::u16string_view::npos ? text.size() : close + 2;
+        } else if (text[at] == u'\'' || text[at] == u'"') {
+            std::size_t end = at + 1;
+            while (end < text.size() && !(text[end] == text[at] && (end + 1 >= text.size() || text[end + 1] != text[at])))
+                end += text[end] == text[at] ? 2 : 1;
+            return {at, std::min(end + 1, text.size())};
+        } else if (IsNameChar(text[at])) {
+            std::size_t end = at;
+            while (end < text.size() && IsNameChar(text[end])) ++end;
+            return {at, end};
+        } else {
+            ++at;
+        }
+    }
+    return {at, at};
+}
+
+}  // namespace
+
+void SmartOutText::CopyRenamingMembers(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop,
+                                       const std::vector<MemberName>& members) {
+    std::vector<int> columns;
+    const std::u16string text(file.TextOf({start, stop, true, true}, &columns));
+    // The source coordinate of the text's unit `k`.
+    const auto at = [&](std::size_t k) {
+        const int lines = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(k), u'\n'));
+        return FileCoordinate(start.File(), start.Line() + lines, columns[k]);
+    };
+    currentReader_ = &file;
+    OutSourceCommentBefore(start);
+    if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();
+    FileCoordinate from = start;
+    bool fromFirst = true;  // the piece starts with the unit at `from`
+    std::size_t scan = MemberListStart(text);
+    for (const MemberName& member : members) {
+        const auto [first, end] = NextMemberName(text, scan);
+        if (first == end || end >= text.size()) break;
+        scan = end;
+        if (member.written.u16() == member.output.u16()) continue;
+        // The text up to the name keeps its layout, the new name follows it
+        // directly, and the text after it follows the name.
+        OutSourceText({from, at(first), fromFirst, false}, from.Line() < at(first).Line() || fromFirst);
+        OutRaw(member.output.u16());
+        from = at(end);
+        fromFirst = true;
+        lastRange_ = {lastRange_.start, at(end - 1), true, true};
+        NoteCopyEnd(lastRange_.stop);
+    }
+    OutSourceText({from, stop, fromFirst, true}, false);
+    pendingLevel_ = 0;
+    for (FileLayout::COMMENT* comment = file.CurrentComment(); comment && !(stop < comment->stop);
+         comment = file.CurrentComment())
+        file.NextComment();
 }
 
 void SmartOutText::CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop) {
@@ -1154,9 +1299,11 @@ bool SmartOutText::CopyListingBehindInclude(const FileCoordinate& next) {
         member == next.File())
         return false;
     const FileCoordinate stop = (*FileTable)[member].GetIncludeStop();
-    InputFileReader* including = reader_ ? reader_->GetFileReader(next.File()) : nullptr;
-    if (IsUndefinedPosition(stop) || stop.File() != next.File() || next.Line() <= stop.Line() || !including)
-        return false;
+    // The text goes on in the including file, or in a member it includes
+    // further down (`%INCLUDE MA; %SKIP; %INCLUDE MB;`): from that %INCLUDE.
+    const FileCoordinate resume = IsUndefinedPosition(stop) ? stop : PlaceIn(stop.File(), next);
+    InputFileReader* including = reader_ ? reader_->GetFileReader(stop.File()) : nullptr;
+    if (IsUndefinedPosition(resume) || resume.Line() <= stop.Line() || !including) return false;
     std::vector<int>& columns = gapColumns_;
     const std::u16string_view line =
         including->TextOf({stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), false, false}, &columns);
@@ -1165,14 +1312,14 @@ bool SmartOutText::CopyListingBehindInclude(const FileCoordinate& next) {
     // Taken now: carrying the margin area below reads into `columns` again.
     const std::size_t first = tail.find_first_not_of(u" \t");
     const int column = behind ? columns[first] : 0;
-    const bool below = MayHoldListing(*including, stop.File(), stop.Line() + 1, next.Line());
+    const bool below = MayHoldListing(*including, stop.File(), stop.Line() + 1, resume.Line());
     if (!behind && !below) return false;
     InputFileReader* entered = currentReader_;
     CarryMarginArea();
     if (column_ != 0) UnsafeNewline();
     currentReader_ = including;
     if (behind) OutListingLine(tail.substr(first, tail.find_last_not_of(u" \t") + 1 - first), column, stop.Line());
-    if (below) CopyListingLines(stop.Line() + 1, next.Line(), true);
+    if (below) CopyListingLines(stop.Line() + 1, resume.Line(), true);
     currentReader_ = entered;
     return true;
 }
@@ -1199,6 +1346,24 @@ bool SmartOutText::CopyTrailingListingLines() {
     if (!CopyListingLines(first, last + 1, fresh)) return false;
     if (home->UnendedLastLine() == last && !pending_.empty() && pending_.back() == u'\n') pending_.pop_back();
     return true;
+}
+
+// Blanks and tabs behind the last copy that end its source line are the
+// file's: on the last line no later copy takes them along with its gap.
+void SmartOutText::CopyBlanksEndingLastLine() {
+    const FileCoordinate& stop = lastRange_.stop;
+    InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!home || stop.File() != homeFile_ || IsUndefinedPosition(stop) || line_ != lastOutLine_ ||
+        !copyEnd_.valid || copyEnd_.written != pending_.size())
+        return;
+    std::vector<int>& columns = gapColumns_;
+    std::u16string_view tail =
+        home->TextOf({stop, FileCoordinate(homeFile_, stop.Line() + 1, 0), !lastRange_.includeStop, false}, &columns);
+    if (!tail.empty() && tail.back() == u'\n') tail.remove_suffix(1);
+    if (tail.empty() || tail.find_first_not_of(u" \t") != std::u16string_view::npos ||
+        columns.size() < tail.size() || columns[tail.size() - 1] >= InputRight(stop.Line()))
+        return;
+    OutRaw(tail);
 }
 
 bool SmartOutText::CopyTrailingBlankLines() {
@@ -1245,6 +1410,7 @@ bool SmartOutText::Close() {
     // and the source left that without a line end; blank lines and listing
     // statements that end the source end the output too.
     if (!CopyTrailingListingLines() && !CopyTrailingBlankLines()) {
+        CopyBlanksEndingLastLine();
         if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
             pending_.pop_back();
         else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))

@@ -14,6 +14,7 @@
 #include "VAZ/Generation/FileText.h"
 #include "VAZ/Generation/GenTree.h"
 #include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/MemberOrder.h"
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 
@@ -45,9 +46,17 @@ public:
     void OutString(const String& text) override;
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
+    // A member an include statement names, as the source wrote it, and the
+    // name the output's statement gives it.
+    struct MemberName {
+        String written, output;
+    };
     // An include statement (`%INCLUDE`, `EXEC SQL INCLUDE`, `++INCLUDE`)
-    // copied as it stands; false when it was written already or is none.
-    bool CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop);
+    // copied as it stands, but for the names of `members` (in the order the
+    // statement names them) that are written under another name; false
+    // when it was written already or is none.
+    bool CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop,
+                              const std::vector<MemberName>& members = {});
 
     // Copies a stretch of source text; with `keepLines` its source line
     // breaks (up to three blank lines' worth) come along.
@@ -71,7 +80,10 @@ public:
 
     // The source file this writer regenerates (the multi-file writer's files):
     // comments before a construct of that file come from the file itself.
-    void SetHomeFile(int file) { homeFile_ = file; }
+    void SetHomeFile(int file) {
+        homeFile_ = file;
+        currentReader_ = reader_ ? reader_->GetFileReader(file) : nullptr;
+    }
 
     // The lines of the source's own header that this output's header stands
     // for (a source that is a writer's output); 0 when it has none.
@@ -84,13 +96,30 @@ public:
 
 private:
     void CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop);
+    // Copies the include statement from `start` to `stop`, the member names
+    // of `members` written otherwise replaced by their output names.
+    void CopyRenamingMembers(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop,
+                             const std::vector<MemberName>& members);
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
     bool CopyTrailingBlankLines();
+    void CopyBlanksEndingLastLine();
     bool CopyTrailingListingLines();
     bool CopyListingBeforeInclude(int file);
     std::u16string ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include);
     bool CopyListingBehindInclude(const FileCoordinate& next);
+    // Members written in place of their %INCLUDE (the single-file writer):
+    // before text at `next` is written, the members the output leaves get
+    // their comments behind their last statement, the files it enters
+    // their comments in front of the %INCLUDE that leads there, and the
+    // members passed that hold no statement (comments only) their text.
+    void FollowFilesTo(const FileCoordinate& next);
+    void CopyRemainingComments(int file);
+    // Where the text at `at` stands in `file`, an includer of its file: at
+    // itself, else the %INCLUDE of the member on the way; None when `file`
+    // is no includer of it.
+    static FileCoordinate PlaceIn(int file, const FileCoordinate& at);
+    void PassMembersBefore(const FileCoordinate& at);
     void OutListingLine(std::u16string_view text, int column, int line);
     // Whether text after `start` of its file has been written already: a
     // copy from there is out of the source's order.
@@ -197,6 +226,12 @@ private:
     std::u16string expanded_;  // tab-expanded new text, reused
     std::u16string pending_;   // output not yet handed to the file
     bool appending_ = false;   // the output goes on after a file's present text
+    // Members in place: whether this writer writes them, is following files
+    // now, each file's members passed in order, and the files entered.
+    bool membersInPlace_ = false;
+    bool followingFiles_ = false;
+    MemberOrder memberOrder_;
+    std::vector<bool> entered_;
     // The source columns of the last gap and the last copy, reused.
     std::vector<int> gapColumns_;
     std::vector<int> textColumns_;

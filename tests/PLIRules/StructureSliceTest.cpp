@@ -431,7 +431,7 @@ TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {
     const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
     EXPECT_NE(slice.find("Q_S: PROC; DCL K FIXED BIN(31); K = 2; END Q_S;"), std::string::npos) << slice;
     EXPECT_EQ(complement.find("K = 2;"), std::string::npos) << complement;
-    EXPECT_NE(complement.find("DCL Q_S ENTRY; CALL Q_S ();"), std::string::npos) << complement;
+    EXPECT_NE(complement.find("DCL Q_S ENTRY; CALL Q_S;"), std::string::npos) << complement;
     EXPECT_EQ(Read("out/S_Container.cmp"), "//MODEL:.\\T_S.cmp\n//MODEL:.\\T_S_Compl.cmp\n");
     for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
         SCOPED_TRACE(name);

@@ -95,6 +95,8 @@ protected:
         if (KeepsLayout(writer)) {
             if (const std::string lost = LostLineEdge(sourceText, outputText); !lost.empty())
                 differences.push_back("lost: " + lost);
+            if (const std::string lost = LostComment(project_ / name, project_ / first); !lost.empty())
+                differences.push_back("comment lost: " + lost);
         }
         // Only the layout-keeping writer writes members in place; the others
         // keep every %INCLUDE as written.
@@ -215,6 +217,66 @@ private:
         for (const auto& [edge, count] : edges(source, true)) {
             const auto it = kept.find(edge);
             if (it == kept.end() || it->second < count) return edge;
+        }
+        return {};
+    }
+
+    // The first comment of the source and its members that the output and
+    // its members hold fewer times; empty when none. Every writer that
+    // keeps the layout keeps each comment, the members' too: in place of
+    // the %INCLUDE or in the member it writes.
+    std::string LostComment(const std::filesystem::path& source, const std::filesystem::path& output) const {
+        const std::map<std::string, int> kept = CommentsWithMembers(output, 0);
+        for (const auto& [comment, count] : CommentsWithMembers(source, 0)) {
+            const auto it = kept.find(comment);
+            if (it == kept.end() || it->second < count) return comment;
+        }
+        return {};
+    }
+
+    // The comments of a file and of the members its %INCLUDE statements
+    // name (found beside it, else in the project folder), each inclusion
+    // counted.
+    std::map<std::string, int> CommentsWithMembers(const std::filesystem::path& file, int depth) const {
+        static const std::regex kInclude("%\\s*INCLUDE\\b([^;]*);", std::regex::icase);
+        static const std::regex kName("[A-Za-z0-9_#@$]+");
+        std::map<std::string, int> found;
+        if (depth > 8) return found;
+        const std::string text = ReadText(file);
+        // Comments found by hand (a regular expression over a long one
+        // recurses too deep); the code is what lies between them.
+        std::string code;
+        std::size_t from = 0;
+        for (std::size_t open = text.find("/*"); open != std::string::npos; open = text.find("/*", from)) {
+            code.append(text, from, open - from).push_back(' ');
+            const std::size_t close = text.find("*/", open + 2);
+            from = close == std::string::npos ? text.size() : close + 2;
+            ++found[text.substr(open, from - open)];
+        }
+        code.append(text, from, std::string::npos);
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), kInclude); it != std::sregex_iterator(); ++it) {
+            const std::string list = (*it)[1].str();
+            for (auto name = std::sregex_iterator(list.begin(), list.end(), kName); name != std::sregex_iterator();
+                 ++name) {
+                const std::filesystem::path member = MemberFile(file.parent_path(), name->str());
+                if (member.empty()) continue;
+                for (const auto& [comment, count] : CommentsWithMembers(member, depth + 1)) found[comment] += count;
+            }
+        }
+        return found;
+    }
+
+    // The member `name` (ignoring case, ".pli") beside `folder`'s files, else
+    // in the project folder; empty when neither holds it.
+    std::filesystem::path MemberFile(const std::filesystem::path& folder, std::string name) const {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        for (const std::filesystem::path& place : {folder, project_}) {
+            for (const auto& entry : std::filesystem::directory_iterator(place)) {
+                std::string file = entry.path().filename().string();
+                std::transform(file.begin(), file.end(), file.begin(),
+                               [](unsigned char c) { return char(std::toupper(c)); });
+                if (file == name + ".PLI") return entry.path();
+            }
         }
         return {};
     }

@@ -66,6 +66,7 @@ TEST_F(GenEquivalence, ShapeTableRows) {
             ASSERT_TRUE(PLICfg->SetParameter(String(shape.setting))) << shape.setting;
         }
         if (shape.member) std::ofstream(project_ / "MEM.pli") << shape.member;
+        if (shape.second) std::ofstream(project_ / "MEM2.pli") << shape.second;
         const std::string name = std::string(shape.name) + ".pli";
         std::ofstream(project_ / name) << shape.text;
         ExpectEquivalent(std::string("shape ") + shape.name, name);
@@ -93,10 +94,12 @@ TEST_F(GenEquivalence, GeneratedPrograms) {
         PLICfg->SetRightinmargin(program.rightMargin);
         std::ofstream(project_ / "GEN.pli", std::ios::binary) << program.text;
         std::filesystem::remove(project_ / "MEM.pli");
+        std::filesystem::remove(project_ / "MEM2.pli");
         if (!program.member.empty()) {
             PLICfg->SetIncludeDirectories(u".");
             std::ofstream(project_ / "MEM.pli", std::ios::binary) << program.member;
         }
+        if (!program.second.empty()) std::ofstream(project_ / "MEM2.pli", std::ios::binary) << program.second;
         const std::string id = "seed " + std::to_string(seed);
         SCOPED_TRACE(id + ", the program:\n" + program.text);
         ASSERT_TRUE(ParsesClean("GEN.pli")) << testing::PrintToString(messages);

@@ -43,6 +43,9 @@ inline const std::vector<DocumentedExpansion> kDocumentedExpansions = {
     {"shape INCLUDESEQ", "the member MEM"},
     {"shape CARRIAGEWIDEMEMBER", "the member MEM"},
     {"shape CARRIAGE72MEMBER", "the member MEM"},
+    {"shape INCLUDELIST", "the members MEM and MEM2"},
+    {"shape MEMBERCOMMENTS", "the members MEM and MEM2"},
+    {"shape INCLUDENEIGHBOURS", "the members MEM and MEM2"},
 };
 
 // KNOWN DIFFERENCES: faults of the writers not mended yet, one entry per

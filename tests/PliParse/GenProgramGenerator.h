@@ -30,6 +30,7 @@ public:
         int leftMargin = 2;    // the settings the program is read with (Leftinmargin,
         int rightMargin = 72;  // Rightinmargin)
         std::string member;    // the text of MEM.pli beside it, when it includes that
+        std::string second;    // the text of MEM2.pli beside it, when it includes that
     };
 
     explicit GenProgramGenerator(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
@@ -44,7 +45,7 @@ public:
         else if (Pick(4) == 0) Add("%PAGE;");  // the file's first line
         ProcedureStatement();
         Declarations();
-        if (Pick(3) == 0) program.member = IncludeLine();
+        if (Pick(3) == 0) IncludeLine(program);
         else if (Pick(4) == 0) program.member = IncludeInGroup();
         if (Pick(4) == 0) DeepNest();
         const int statements = 3 + Pick(6);
@@ -185,30 +186,49 @@ private:
 
     // An %INCLUDE with listing control in front of it or behind it on its
     // line, on the lines around it or behind the statement before it, in
-    // lower case, with blanks and with parentheses; the member's text,
-    // inside the program's margins.
-    std::string IncludeLine() {
+    // lower case, with blanks and with parentheses, a list of two members
+    // and a second member included on a line below; the members' texts,
+    // inside the program's margins, with a comment behind the last
+    // statement, MEM2 sometimes of comments only.
+    void IncludeLine(Program& program) {
         struct Shape {
             const char* before;  // a line in front, if any
             const char* include;
-            const char* after;  // a line behind, if any
+            const char* after;   // a line behind, if any
+            const char* second;  // a line including MEM2 after those, if any
         };
         static const Shape shapes[] = {
-            {nullptr, "%PAGE; %INCLUDE MEM;", nullptr},
-            {nullptr, "%INCLUDE MEM; %SKIP(2);", nullptr},
-            {nullptr, "%SKIP; %INCLUDE MEM; %PAGE;", nullptr},
-            {"%PAGE;", "%include mem;", "%SKIP;"},
-            {"N = 1;%PAGE;", "% include (MEM) ;", nullptr},
-            {"%NOPRINT;", "%INCLUDE (MEM);", "%PRINT;"},
+            {nullptr, "%PAGE; %INCLUDE MEM;", nullptr, nullptr},
+            {nullptr, "%INCLUDE MEM; %SKIP(2);", nullptr, nullptr},
+            {nullptr, "%SKIP; %INCLUDE MEM; %PAGE;", nullptr, nullptr},
+            {"%PAGE;", "%include mem;", "%SKIP;", nullptr},
+            {"N = 1;%PAGE;", "% include (MEM) ;", nullptr, nullptr},
+            {"%NOPRINT;", "%INCLUDE (MEM);", "%PRINT;", nullptr},
+            {nullptr, "%INCLUDE MEM, MEM2;", nullptr, ""},
+            {"%PAGE;", "%include mem;", "%SKIP;", "%INCLUDE MEM2; %PAGE;"},
         };
         const Shape& shape = shapes[Pick(int(std::size(shapes)))];
         if (shape.before) Add(shape.before);
         Add(shape.include);
         if (shape.after) Add(shape.after);
-        // The member is read with the usual margins: it has a sequence area
-        // where the program's stands past column 72.
-        const std::string member = std::string(std::size_t(std::max(layout_.left, 2)), ' ') + "DCL MV FIXED BIN(31) INIT(0);";
-        return (layout_.right == 72 ? Numbered(member) : member) + "\n";
+        if (shape.second && *shape.second) Add(shape.second);
+        program.member = MemberText("DCL MV FIXED BIN(31) INIT(0);", Pick(2) ? "/* the end of MEM */" : nullptr);
+        if (shape.second)
+            program.second = Pick(2) ? MemberText("/* MEM2 holds only this comment */", nullptr)
+                                     : MemberText("DCL MV2 FIXED BIN(31);", "/* the end of MEM2 */");
+    }
+
+    // A member's lines at the program's left margin. The member is read with
+    // the usual margins: it has a sequence area where the program's stands
+    // past column 72.
+    std::string MemberText(const char* line, const char* last) {
+        std::string text;
+        for (const char* piece : {line, last}) {
+            if (!piece) continue;
+            const std::string written = std::string(std::size_t(std::max(layout_.left, 2)), ' ') + piece;
+            text += (layout_.right == 72 ? Numbered(written) : written) + "\n";
+        }
+        return text;
     }
 
     // An %INCLUDE the preprocessor runs in a %DO loop or under a %IF: the

@@ -216,7 +216,6 @@ TEST_F(MacroGenerationTest, TheComplementNamesTheRangeAndTheRangeKeepsWholeProce
     range_info->nodeFlags2->SetAt(FindProcedure(program_, "PART")->GetMainEntry()->GetEntryDeclare(), true);
     GeneratePLI(program_, "RANGE2.pli", sliceRange);
     std::string written = "\n" + program.substr(program.find(" MAINP"));
-    written.replace(written.find("CALL PART;"), 10, "CALL PART ();");  // the generator's spelling
     EXPECT_EQ(ReadFile(project_ / "RANGE2.pli"), written);
     range_info->Reset();
     compl_info->Reset();

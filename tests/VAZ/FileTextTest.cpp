@@ -115,8 +115,11 @@ TEST_F(FileTextTest, OpeningFailsWithoutOutputOrComponentList) {
     EXPECT_FALSE(out.Open());
     EXPECT_FALSE(folder.Exists("out.pli"));
 
+    // A missing output folder is made, as every writer makes it.
     FileText missingFolder(u"no/such/folder/out.pli");
-    EXPECT_FALSE(missingFolder.Open());
+    ASSERT_TRUE(missingFolder.Open());
+    EXPECT_TRUE(missingFolder.Close());
+    EXPECT_TRUE(folder.Exists("no/such/folder/out.pli"));
 }
 
 TEST_F(FileTextTest, NamesLeavingTheProjectFolderAreRefused) {

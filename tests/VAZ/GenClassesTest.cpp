@@ -263,6 +263,33 @@ TEST_F(GenClassesTest, Statements) {
          },
          "<2 CALL <1 P > TASK ( <1 T > ) EVENT ( <1 V > ) PRIORITY ( <1 2 > ) ; >",
          " CALL P TASK ( T ) EVENT ( V ) PRIORITY ( 2 )"},
+        // `CALL P;`: name resolution makes a call without brackets or
+        // arguments, written as the source wrote it (its header, the
+        // cross-reference's text, unchanged); `CALL P();` and a call with
+        // arguments keep their parentheses.
+        {"CALL of an entry alone",
+         [] {
+             auto* c = new CpliCallStatement();
+             c->SetCall(new CpliCall(Leaf("P"), new CSequence()));
+             return c;
+         },
+         "<2 CALL <1 P > ; >", " CALL P ( )"},
+        {"CALL with empty parentheses",
+         [] {
+             auto* call = new CpliCall(Leaf("P"), new CSequence());
+             call->Bracket = Key();
+             auto* c = new CpliCallStatement();
+             c->SetCall(call);
+             return c;
+         },
+         "<2 CALL <1 <1 P > =( ) > ; >", " CALL P ( )"},
+        {"CALL with an argument",
+         [] {
+             auto* c = new CpliCallStatement();
+             c->SetCall(new CpliCall(Leaf("P"), Seq({Leaf("1")})));
+             return c;
+         },
+         "<2 CALL <1 <1 P > ( <1 1 > ) > ; >", " CALL P (  1 )"},
         {"CLOSE without a file", [] { return new CpliClose(); }, "<2 CLOSE FILE ( ) ; >", " CLOSE FILE ( )"},
         {"CLOSE with a file",
          [] {

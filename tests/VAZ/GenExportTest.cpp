@@ -26,11 +26,7 @@ TEST_F(GenExportTest, OnlyProgramsAreGenerated) {
 TEST_F(GenExportTest, AProgramIsWrittenWithItsHeaderAndComponentLine) {
     CpliProgram program;
     program.AddComment(new CComment(u"from the rules", {}, {}, true));
-    EXPECT_EQ(GenTreeText(&program, u"sub/out.pli"), &program);
-    EXPECT_FALSE(folder.Exists("sub/out.pli"));  // the writer creates no folders
-
-    std::filesystem::create_directory(folder.dir / "sub");
-    GenTreeText(&program, u"sub/out.pli");
+    EXPECT_EQ(GenTreeText(&program, u"sub/out.pli"), &program);  // the missing folder made
     EXPECT_EQ(folder.Read("sub/out.pli"),
               " /* out.pli */\n /*Regenerated from the program model.*/\n /*from the rules*/\n ");
     EXPECT_EQ(folder.Read("sub/bre.cmp"), "//SOURCE:VAZ,out.pli\n");

@@ -170,6 +170,17 @@ TEST_F(HostFiles, ARegeneratedProgramIsWrittenInsideTheProjectOnly) {
     EXPECT_EQ(ReadAll(project / "bre.cmp"), "//SOURCE:VAZ,OLD.gen\n//SOURCE:VAZ,A.gen\n");
 }
 
+// Every writer makes a missing output folder inside the project (the plain
+// one failed with "No such file or directory").
+TEST_F(HostFiles, EveryWriterMakesAMissingOutputFolder) {
+    for (const std::string writer : kWriters) {
+        const std::string folder = "new" + std::string(writer.empty() ? "-layout" : writer) + "/deeper";
+        const host_test::HostRun run = Host(Regenerate(writer, "A.pli", folder + "/A.gen"));
+        EXPECT_EQ(run.code, 0) << writer << ": " << run.out;
+        EXPECT_TRUE(fs::exists(project / folder / "A.gen")) << writer;
+    }
+}
+
 // The configured writer's tree dump is a debugging aid: none unless the
 // generation dumps are asked for, then beside the output, named after it.
 TEST_F(HostFiles, TheTreeDumpIsWrittenOnlyWhenTheGenerationDumpsAreAskedFor) {

@@ -5,6 +5,8 @@
 #include "host/HostTestSupport.h"
 #include "support/RegenerationShapes.h"
 
+#include <map>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,6 +48,7 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
             fs::create_directories(project / folder);
         }
         if (shape.member) WriteFile(project / "MEM.pli", shape.member);
+        if (shape.second) WriteFile(project / "MEM2.pli", shape.second);
         for (const bool lineEnd : {true, false}) {
             std::string text = shape.text;
             if (!lineEnd) text.pop_back();
@@ -65,6 +68,64 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
                 EXPECT_EQ(ReadAll(project / "again" / name), written);
             }
         }
+    }
+}
+
+// The layout-keeping writer writes members in place, each line of theirs
+// with them: the comments behind a member's last statement, a member of
+// comments only, the comment in front of an %INCLUDE before the member's
+// text, listing statements between neighbouring includes, and each member
+// of a list once.
+TEST_F(RegenerateShapes, TheLayoutWriterWritesMembersInPlaceWithEveryLine) {
+    const std::map<std::string, std::string> expected = {
+        {"MEMBERCOMMENTS",
+         " PC: PROC OPTIONS(MAIN);\n   /* the members */\n  DCL M FIXED BIN(31);\n  /* end of MEM */\n"
+         "  /* MEM2 holds only this comment */\n   M = 1;\n END PC;\n"},
+        {"INCLUDENEIGHBOURS",
+         " PN: PROC OPTIONS(MAIN);\n   %PAGE;\n  DCL M FIXED BIN(31);\n   %SKIP;\n  DCL M2 FIXED BIN(31);\n   %PAGE;\n"
+         "   M = M2;\n END PN;\n"},
+        {"INCLUDELIST", " PL: PROC OPTIONS(MAIN);\n  DCL M FIXED BIN(31);\n  DCL M2 FIXED BIN(31);\n   M = M2;\n END PL;\n"},
+    };
+    for (const Shape& shape : kEndings) {
+        const auto row = expected.find(shape.name);
+        if (row == expected.end()) continue;
+        SCOPED_TRACE(shape.name);
+        WriteFile(project / "MEM.pli", shape.member);
+        WriteFile(project / "MEM2.pli", shape.second);
+        WriteFile(project / "IN.pli", shape.text);
+        const host_test::HostRun run = Regenerate(shape, "layout", "IN.pli", "OUT.pli");
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        EXPECT_EQ(ReadAll(project / "OUT.pli"), " /* OUT.pli */\n /*Regenerated from the program model.*/\n" + row->second);
+    }
+}
+
+// A member written under another name than the source gave it (beside the
+// member it was read from: `MEM_OUT`) is named anew in the copied statement:
+// the line keeps its listing statements, case, parentheses, blanks,
+// comment and sequence area, and a list names each member once.
+TEST_F(RegenerateShapes, ARenamedMemberKeepsItsIncludeLine) {
+    struct Row {
+        std::string line, written;
+    };
+    // A line with a sequence number in columns 73 to 80.
+    const auto numbered = [](std::string text) { return text.append(72 - text.size(), ' ') + "00000200\n"; };
+    const Row rows[] = {
+        {numbered(" %NOPRINT; %include (MEM); %PRINT;"), numbered(" %NOPRINT; %include (MEM_OUT); %PRINT;")},
+        {"   % include MEM, (MEM2) ;  /* both */\n", "   % include MEM_OUT, (MEM2_OUT) ;  /* both */\n"},
+    };
+    const Shape multi{"RENAMED", "", "IncludeDirectories=."};
+    WriteFile(project / "MEM.pli", "  DCL M FIXED BIN(31);\n");
+    WriteFile(project / "MEM2.pli", "  DCL M2 FIXED BIN(31);\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::string head = " P: PROC OPTIONS(MAIN);\n", tail = "   M = 1;\n END P;\n";
+        WriteFile(project / "IN.pli", head + row.line + tail);
+        const host_test::HostRun run = Regenerate(multi, "multi", "IN.pli", "OUT.pli");
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        EXPECT_EQ(ReadAll(project / "OUT.pli"),
+                  " /* OUT.pli */\n /*Regenerated from the program model.*/\n" + head + row.written + tail);
+        const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "OUT.pli"});
+        EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
     }
 }
 

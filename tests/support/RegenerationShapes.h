@@ -12,6 +12,8 @@ struct Shape {
     // The text of MEM.pli beside the program; the layout-keeping writer
     // writes members in place, so only the macro-keeping one writes it back.
     const char* member = nullptr;
+    // The text of MEM2.pli, a second member.
+    const char* second = nullptr;
 };
 
 inline const char* const kWideProcess =
@@ -351,6 +353,8 @@ const Shape kEndings[] = {
     {"ENDTAB", " E2: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n\n\tEND E2;\n", nullptr},
     {"ENDBLANKS", " E4: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   \n   END;\n", nullptr},
     {"ENDLABEL", " E3: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n\n L:  END E3;\n", nullptr},
+    // A tab ending the last line.
+    {"ENDTABBED", " E5: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n END E5;\t\n", nullptr},
     // Compiler options lines in front of the first procedure and between
     // two, and blank lines that end the file.
     {"PROCESS",
@@ -385,6 +389,19 @@ const Shape kEndings[] = {
      " END P7;                                                                00000500\n",
      "IncludeDirectories=.",
      "  DCL M FIXED BIN(31);                                                  00000010\n"},
+    // One %INCLUDE naming two members: written once, each member once.
+    {"INCLUDELIST", " PL: PROC OPTIONS(MAIN);\n   %INCLUDE MEM, MEM2;\n   M = M2;\n END PL;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n", "  DCL M2 FIXED BIN(31);\n"},
+    // A member's comments behind its last statement, a member of comments
+    // only and the comment in front of the %INCLUDE.
+    {"MEMBERCOMMENTS",
+     " PC: PROC OPTIONS(MAIN);\n   /* the members */\n   %INCLUDE MEM;\n   %INCLUDE MEM2;\n   M = 1;\n END PC;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n  /* end of MEM */\n", "  /* MEM2 holds only this comment */\n"},
+    // Listing statements between neighbouring includes.
+    {"INCLUDENEIGHBOURS",
+     " PN: PROC OPTIONS(MAIN);\n   %PAGE;\n   %INCLUDE MEM;\n   %SKIP;\n   %INCLUDE MEM2;\n   %PAGE;\n   M = M2;\n"
+     " END PN;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n", "  DCL M2 FIXED BIN(31);\n"},
     // The null preprocessor statement on a line of its own between two
     // comments in front of the first statement.
     {"NULLSTATEMENT", "/* one\n   two */\n%;\n/* three */\nNS: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\nEND NS;\n",
