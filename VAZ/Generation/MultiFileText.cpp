@@ -350,6 +350,11 @@ bool MultiFileText::CopySourceHeader(const FileCoordinate& start, const FileCoor
     return CopyInItsFile(start, stop, &OutText::CopySourceHeader);
 }
 
+bool MultiFileText::SpellsAt(const FileCoordinate& at, std::u16string_view word) {
+    InputFileReader* file = reader_ && !IsUndefinedPosition(at) ? reader_->GetFileReader(at.File()) : nullptr;
+    return file && !file->SpellingAt(at, word).empty();
+}
+
 void MultiFileText::SetCurrentOffset(int column) {
     if (!Suppressed())
         if (OutText* out = Current()) out->SetCurrentOffset(column);

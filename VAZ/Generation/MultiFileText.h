@@ -51,6 +51,7 @@ public:
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) override;
+    bool SpellsAt(const FileCoordinate& at, std::u16string_view word) override;
 
     // Opens the output of one source file; returns its bare name (no folder,
     // no extension), the name the %INCLUDE statement uses.

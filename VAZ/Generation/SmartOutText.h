@@ -45,6 +45,7 @@ public:
     void OutString(const String& text) override;
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
+    bool SpellsAt(const FileCoordinate& at, std::u16string_view word) override;
     // An include statement (`%INCLUDE`, `EXEC SQL INCLUDE`, `++INCLUDE`)
     // copied as it stands; false when it was written already or is none.
     bool CopyIncludeStatement(const FileCoordinate& start, const FileCoordinate& stop);
