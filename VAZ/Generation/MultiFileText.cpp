@@ -1,6 +1,8 @@
 #include "VAZ/Generation/MultiFileText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "baselib/Node.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "baselib/Check.h"
 #include "baselib/ConfinedFiles.h"
@@ -121,6 +123,7 @@ MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator*
     writers_.resize(std::size_t(fileCount_));
     opened_.assign(std::size_t(fileCount_), false);
     outputNames_.resize(std::size_t(fileCount_));
+    changedMembers_.assign(std::size_t(fileCount_), false);
     const CSplitedSpec spec(name, '/');
     path_ = spec.Path();
     baseName_ = Underscored(spec.Name());
@@ -128,7 +131,21 @@ MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator*
 
 MultiFileText::~MultiFileText() = default;
 
-bool MultiFileText::Suppressed() const { return current_ != 0 && PLICfg->GetPreserveLegacyIncludes(); }
+bool MultiFileText::Kept(int file) const {
+    return file != 0 && PLICfg->GetPreserveLegacyIncludes() && !changedMembers_[std::size_t(file)];
+}
+
+bool MultiFileText::Suppressed() const { return Kept(current_); }
+
+void MultiFileText::WriteChangedMembers(const CNode* program) {
+    const Invalidator::RunChanges* changes = Invalidator::ChangesOfRun(program);
+    if (!changes) return;
+    for (const CNode* node : changes->marked) {
+        const FileCoordinate at = node->NodeStart();
+        if (!IsUndefinedPosition(at) && at.File() > 0 && at.File() < fileCount_)
+            changedMembers_[std::size_t(at.File())] = true;
+    }
+}
 
 OutText* MultiFileText::Current() const {
     return current_ >= 0 && current_ < fileCount_ ? writers_[std::size_t(current_)].out : nullptr;
@@ -158,6 +175,12 @@ String MultiFileText::OpenFile(int index) {
         if (folder.isEmpty()) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, path_ + u"../PLIINCLUDE/");
         if (folder.isEmpty() || !MakeProjectFolder(folder)) throw OutputNotOpened{path_ + u"../PLIINCLUDE/"};
         output = folder + sourceSpec.NameExt();
+    } else if (keepIncludes && !Kept(index)) {
+        // A member the run changed goes beside the output under its file's
+        // name, where the kept statement finds it first; never over the
+        // member itself.
+        output = path_ + sourceSpec.NameExt();
+        if (SameProjectFile(output, source)) output = MemberOutput(source);
     } else if (keepIncludes) {
         // The kept statement must include the same member: the name as the
         // source wrote it, not the file it was found in.
@@ -167,7 +190,7 @@ String MultiFileText::OpenFile(int index) {
         output = MemberOutput(source);
     }
     outputNames_[std::size_t(index)] = output;
-    if (index != 0 && keepIncludes) return output;
+    if (Kept(index)) return output;
 
     Writer& writer = writers_[std::size_t(index)];
     if (reader_) {
@@ -243,7 +266,7 @@ void MultiFileText::SwitchToFile(int file) {
         const int f = *step;
         if (!opened_[std::size_t(f)]) {
             const String name = OpenFile(f);
-            if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes()))
+            if (!Kept(parent))
                 WriteInclude(parent, f, name);
         }
         parent = f;
@@ -301,7 +324,7 @@ void MultiFileText::End() {
     }
     const int file = beginStack_.back();
     beginStack_.pop_back();
-    if (file != 0 && PLICfg->GetPreserveLegacyIncludes()) return;
+    if (Kept(file)) return;
     if (OutText* out = writers_[std::size_t(file)].out) out->End();
 }
 

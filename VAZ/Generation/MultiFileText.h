@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class CNode;
 class SourcePool;
 
 // An output file that could not be opened: ends the generation run.
@@ -71,6 +72,11 @@ public:
         if (IsOpened(index)) current_ = index;
     }
 
+    // Keeping the %INCLUDE statements, the members a rules run changed are
+    // written all the same: each beside the output under its own name, which
+    // the kept statement finds there first. Called before the first text.
+    void WriteChangedMembers(const CNode* program);
+
     // The output name chosen for a file (empty until it is opened).
     const String& OutputName(int index) const { return outputNames_[std::size_t(index)]; }
 
@@ -80,6 +86,8 @@ private:
         std::unique_ptr<FileText> plain;
         OutText* out = nullptr;
     };
+    // A member whose %INCLUDE is kept and whose text is not written.
+    bool Kept(int file) const;
     bool Suppressed() const;
     using CopyRoad = bool (OutText::*)(const FileCoordinate&, const FileCoordinate&);
     bool CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop, CopyRoad copy);
@@ -95,6 +103,7 @@ private:
     bool append_ = false;
     std::vector<Writer> writers_;
     std::vector<bool> opened_;
+    std::vector<bool> changedMembers_;
     std::vector<String> outputNames_;
     TextFile cmpFile_;
     String name_;
