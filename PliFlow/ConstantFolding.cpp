@@ -376,6 +376,10 @@ bool Install(CNode* node, const ConstValue& value, std::vector<CNode*>& changed)
     CpliExpr* literal = link ? Literal(value) : nullptr;
     if (!literal) return false;
     if (CNode* statement = StatementOf(node)) changed.push_back(statement);
+    // The literal stands where the text it replaces stood: a writer that
+    // keeps the source puts it there, on that text's line.
+    literal->SetNodeStart(node->NodeStart());
+    literal->SetNodeEnd(node->NodeEnd());
     link->Set(literal);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "PliParse/PliParser.h"
 #include "PliParse/StatementParsers.h"
 #include "PliParse/Statements.h"
+#include "VAZ/Nodes/ConditionNames.h"
 #include "VAZ/Nodes/Nodes.h"
 
 #include <array>
@@ -26,38 +27,37 @@ enum class Argument {
 
 struct ConditionRow {
     const char16_t* name;
-    const char16_t* abbreviation;
     Argument argument;
 };
 
 // Indexed by CpliCondition::ConditionType; the names in alphabetical order.
 constexpr ConditionRow kConditions[] = {
-    {u"ANYCONDITION", u"ANYCOND", Argument::None},
-    {u"AREA", u"AREA", Argument::None},
-    {u"ATTENTION", u"ATTN", Argument::NoneAttention},
-    {u"CHECK", u"CHECK", Argument::ReferenceList},
-    {u"CONDITION", u"COND", Argument::ConditionName},
-    {u"CONVERSION", u"CONV", Argument::None},
-    {u"ENDFILE", u"ENDFILE", Argument::File},
-    {u"ENDPAGE", u"ENDPAGE", Argument::File},
-    {u"ERROR", u"ERROR", Argument::None},
-    {u"FINISH", u"FINISH", Argument::None},
-    {u"FIXEDOVERFLOW", u"FOFL", Argument::None},
-    {u"INVALIDOP", u"INVALIDOP", Argument::None},
-    {u"KEY", u"KEY", Argument::File},
-    {u"NAME", u"NAME", Argument::File},
-    {u"OVERFLOW", u"OFL", Argument::None},
-    {u"PENDING", u"PENDING", Argument::File},
-    {u"RECORD", u"RECORD", Argument::File},
-    {u"SIZE", u"SIZE", Argument::None},
-    {u"STORAGE", u"STORAGE", Argument::None},
-    {u"STRINGRANGE", u"STRG", Argument::None},
-    {u"STRINGSIZE", u"STRZ", Argument::None},
-    {u"SUBSCRIPTRANGE", u"SUBRG", Argument::None},
-    {u"TRANSMIT", u"TRANSMIT", Argument::File},
-    {u"UNDEFINEDFILE", u"UNDF", Argument::File},
-    {u"UNDERFLOW", u"UFL", Argument::None},
-    {u"ZERODIVIDE", u"ZDIV", Argument::None},
+    {u"ANYCONDITION", Argument::None},
+    {u"AREA", Argument::None},
+    {u"ATTENTION", Argument::NoneAttention},
+    {u"CHECK", Argument::ReferenceList},
+    {u"CONDITION", Argument::ConditionName},
+    {u"CONVERSION", Argument::None},
+    {u"ENDFILE", Argument::File},
+    {u"ENDPAGE", Argument::File},
+    {u"ERROR", Argument::None},
+    {u"FINISH", Argument::None},
+    {u"FIXEDOVERFLOW", Argument::None},
+    {u"INVALIDOP", Argument::None},
+    {u"KEY", Argument::File},
+    {u"NAME", Argument::File},
+    {u"OVERFLOW", Argument::None},
+    {u"PENDING", Argument::File},
+    {u"RECORD", Argument::File},
+    {u"SIZE", Argument::None},
+    {u"STORAGE", Argument::None},
+    {u"STRINGRANGE", Argument::None},
+    {u"STRINGSIZE", Argument::None},
+    {u"SUBSCRIPTRANGE", Argument::None},
+    {u"TRANSMIT", Argument::File},
+    {u"UNDEFINEDFILE", Argument::File},
+    {u"UNDERFLOW", Argument::None},
+    {u"ZERODIVIDE", Argument::None},
 };
 constexpr int kConditionCount = int(std::size(kConditions));
 static_assert(kConditionCount == CpliCondition::ctUNKNOWN);
@@ -70,7 +70,6 @@ constexpr std::array<const char16_t*, kConditionCount> Column() {
     return column;
 }
 constexpr auto kNames = Column<&ConditionRow::name>();
-constexpr auto kAbbreviations = Column<&ConditionRow::abbreviation>();  // not in order: searched linearly
 
 constexpr bool InOrder(const std::array<const char16_t*, kConditionCount>& names) {
     for (int i = 1; i < kConditionCount; ++i)
@@ -80,9 +79,10 @@ constexpr bool InOrder(const std::array<const char16_t*, kConditionCount>& names
 static_assert(InOrder(kNames), "the names are searched by bisection");
 
 // The condition type of a full or abbreviated name, kConditionCount if none.
+// The model's short forms are not in order: searched linearly.
 int FindCondition(const String& word) {
     const int type = LookupKeyword(word, kNames.data(), kConditionCount);
-    return type != kConditionCount ? type : FindKeyword(word.c_str(), kAbbreviations.data(), kConditionCount);
+    return type != kConditionCount ? type : FindKeyword(word.c_str(), ConditionShortNames(), kConditionCount);
 }
 
 // CHECK [(reference, ...)]

@@ -492,6 +492,20 @@ else()
     dce/RENAMED_DCE.pli - "FIXEDBIN"
     dce/RENAMED_DCE.pli - "VARCHAR"
     dce/RENAMED_DCE.pli + "FEED_DCE/*c*/ENTRY")
+  # A renamed package: its END renamed with it, its options as written.
+  expect_texts("packages"
+    spec/PKGOPTS_S.pli + "PK4_S: PACKAGE EXPORTS(*) OPTIONS(NOCHARGRAPHIC) ORDER;"
+    spec/PKGOPTS_S.pli + "END PK4_S;")
+  # A statement folded in a member is written into the member, which is
+  # written beside the output; the includer holds none of it.
+  expect_texts("members with folded statements"
+    "spec/FOLDMEM*.inc" + "FOLDSUM = 2 + 1;"
+    spec/FOLDINC_S.pli + "%INCLUDE FOLDMEM"
+    spec/FOLDINC_S.pli - "FOLDSUM =")
+  # A folded name that starts a continuation line: both lines stay, with
+  # their sequence numbers.
+  expect_texts("continuation lines"
+    spec/CONTFOLD_S.pli + "S = 2 + 00040000 1 * 3")
   # GENERIC descriptors as written.
   expect_texts("generic descriptors"
     gen/GENFILE/GENFILE.pli - "FIXED (5)"

@@ -4,6 +4,7 @@
 
 #include "PLIRules/WFL/WflAnalysis.h"
 #include "PliParse/ParseDriver.h"
+#include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "baselib/ConfinedFiles.h"
@@ -29,7 +30,22 @@ std::string ProjectFolder() {
     return folder;
 }
 
-CpliProgram* ParseTranslation(const String& name) { return PliParse(0, name.ToConstChar().c_str()); }
+// The translation writes its own OR and NOT signs ("|", "^"): it is parsed
+// with those, not with the user's settings or the signs the preprocessor
+// would learn (and tell the user about) from the text it was never given.
+CpliProgram* ParseTranslation(const String& name) {
+    PLIConfiguration& settings = *PLICfg;
+    const String orSign = settings.GetOr(), notSign = settings.GetNot();
+    const bool autodetect = settings.GetBoolOpAutodetect();
+    settings.SetOr(String(u"|"));
+    settings.SetNot(String(u"^"));
+    settings.SetBoolOpAutodetect(false);
+    CpliProgram* program = PliParse(0, name.ToConstChar().c_str());
+    settings.SetOr(orSign);
+    settings.SetNot(notSign);
+    settings.SetBoolOpAutodetect(autodetect);
+    return program;
+}
 
 // The job text, read inside the project folder; false with the fault
 // printed.

@@ -122,6 +122,16 @@ class Runner:
         return result
 
 
+def include_extensions(settings):
+    """The include extensions the settings name, when they are not the programs' own."""
+    for setting in settings:
+        key, _, value = setting.partition("=")
+        if key.strip() == "IncludeExtensions":
+            extensions = (ext.strip() for ext in value.split(","))
+            return [ext for ext in extensions if ext and ext.lower() not in (".pli", ".pl1")]
+    return []
+
+
 def read_settings(path):
     if not path.exists():
         return []
@@ -410,8 +420,11 @@ def check_rules(zv, folder, name, base, fault, meaning_of):
             continue
         if not out:
             continue
+        # A member the run changed is written beside the output: read
+        # through the program that includes it, it is no program itself.
+        members = tuple(ext.lower() for ext in include_extensions(zv.settings))
         written = sorted(str(p.relative_to(folder)) for p in (folder / out).glob("*")
-                         if p.suffix.lower() in (".pli", ".pl1"))
+                         if p.suffix.lower() in (".pli", ".pl1") and not p.name.lower().endswith(members))
         if not written:
             # dce writes nothing when deadcode found nothing to remove.
             if command != "dce":

@@ -96,10 +96,14 @@ void BindEndLabel(CpliEnd* end, CpliProcedure* procedure) {
     else varNode->SetDeclare(own);
 }
 
+// The END that closes a block, last in its body; null for none.
+CpliEnd* EndOf(CpliBlock* block) {
+    CSequence* body = block->GetBody();
+    return NodeIf<CpliEnd>(body ? body->Last() : nullptr);
+}
+
 void SuffixProcedure(const Renaming& renaming, CpliProcedure* procedure) {
-    CSequence* body = procedure->GetBody();
-    NodeRef* last = body ? body->Last() : nullptr;
-    auto* end = NodeIf<CpliEnd>(last);
+    CpliEnd* end = EndOf(procedure);
     if (end) BindEndLabel(end, procedure);
     if (NodeRefPList* entries = procedure->GetSubEntries())
         for (NodeRefPEntry* e = entries->First(); e; e = e->Next())
@@ -114,6 +118,8 @@ void SuffixPackageLabels(const Renaming& renaming, CpliPackage* package) {
     for (CSeqIterator it(package->GetLabelMarks()); it; ++it)
         if (auto* label = NodeIf<CpliLabel>(it.Node()))
             if (auto* declaration = NodeIf<CpliControlDeclare>(label->GetDeclare())) renaming.Suffix(declaration);
+    // Its END names it too: left alone, `END PK;` closes no block of the output.
+    if (CpliEnd* end = EndOf(package)) renaming.invalidator->Invalidate(end, Invalidator::Touch);
 }
 
 }  // namespace

@@ -120,11 +120,23 @@ void DeclareStatementStep(NodeRef* ref) { TypesCastInitials(NodeAs<CpliDeclareSt
 // A LIKE reference names a structure, it is no value: one naming an entry
 // (reported by name resolution, 5071) is typed as the entry, not called.
 // Such a LIKE brings no members, so nothing after it is left untyped when
-// the walk stops at it.
+// the walk stops at it. One naming a builtin (reported, 5010) stands for its
+// name: typed, it would be a call without arguments, a second message.
 void LikeReferenceStep(NodeRef* ref) {
-    CpliExpr* like = nullptr;
-    if (auto* constructor = NodeIf<CpliStructureConstructor>(ref->Get())) like = constructor->GetLike();
-    else if (auto* attributes = NodeIf<CpliAttrBase>(ref->Get())) like = attributes->GetLike();
+    NodeRef* slot = nullptr;
+    if (auto* constructor = NodeIf<CpliStructureConstructor>(ref->Get())) slot = &constructor->Like;
+    else if (auto* attributes = NodeIf<CpliAttrBase>(ref->Get()); attributes && attributes->GetLike())
+        slot = &attributes->EditLike();
+    CpliExpr* like = slot ? NodeIf<CpliExpr>(slot->Get()) : nullptr;
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(like)) {
+        auto* name = new CpliIdentifier();
+        name->Repr = builtin->Repr;
+        name->Key = builtin->EntryName;
+        name->SetNodeStart(builtin->NodeStart());
+        name->SetNodeEnd(builtin->NodeEnd());
+        slot->Set(name);
+        return;
+    }
     auto* var = NodeIf<CpliVar>(like);
     if (!var || !IsEntryDeclare(var->GetDeclare())) return;
     ContextScope context(ctxEntryConstructor);

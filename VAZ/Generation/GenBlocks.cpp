@@ -177,15 +177,18 @@ void DescribeCpliPackage(GenSink& g, CpliPackage& n) {
     g.Keyword(u"PACKAGE", n.Key);
     NameList(g, u"EXPORTS", n.KeyExports, n.Exports.Get());
     NameList(g, u"RESERVES", n.KeyReserves, n.Reserves.Get());
-    if (n.GetKeyInline().Present() || n.KeyChargraphic.Present() || n.KeyReentrant.Present()) {
+    // The parser keeps CHARGRAPHIC and ORDER in the block's members, as for
+    // every block; the package's own members of those names stay unset.
+    const KeyLex& chargraphic = n.CpliBlock::GetKeyChargraphic();
+    if (n.GetKeyInline().Present() || chargraphic.Present() || n.KeyReentrant.Present()) {
         g.Text(u"OPTIONS");
         g.Text(u"(");
         g.KeywordIfPresent(u"REENTRANT", n.KeyReentrant);
-        Choice(g, n.Chargraphic, u"CHARGRAPHIC", u"NOCHARGRAPHIC", n.KeyChargraphic);
+        Choice(g, n.Chargraphic, u"CHARGRAPHIC", u"NOCHARGRAPHIC", chargraphic);
         Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.GetKeyInline());
         g.Text(u")");
     }
-    Choice(g, n.Order, u"ORDER", u"REORDER", n.KeyOrder);
+    Choice(g, n.Order, u"ORDER", u"REORDER", n.CpliBlock::GetKeyOrder());
     g.Semicolon(n.Semicolon);
     Body(g, n);
     g.End();

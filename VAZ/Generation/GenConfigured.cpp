@@ -144,7 +144,9 @@ CNode* GenTreeMultiFile(CNode* node, const char16_t* file, bool append) {
     return GenerateKeepingLayout<std::unique_ptr<MultiFileText>>(
         node, file, append, "GenTreeWithMacro",
         [node](const String& name, TextLayout& layout, FCComparator& comparator, InputReader& reader) {
-            return std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader);
+            auto writer = std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader);
+            writer->WriteChangedMembers(node);
+            return writer;
         });
 }
 

@@ -1,4 +1,5 @@
 // Generators of expressions written by hand: constants rewrite their text.
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
@@ -21,7 +22,12 @@ void AddSuffixes(CpliConst& n) {
 void DescribeCpliConst(GenSink& g, CpliConst& n) {
     AddSuffixes(n);
     g.Begin(ConstrLevel::Phrase, n);
-    g.Text(n.Value);
+    // A literal a run put in place of a name stands where the name stood, on
+    // its line: the lines around it and their sequence areas stay.
+    if (MadeByTheRun(n) && !IsUndefinedPosition(n.NodeStart()))
+        g.NodeKeyword(n.Value, n);
+    else
+        g.Text(n.Value);
     g.End();
 }
 

@@ -6,6 +6,7 @@
 #include "VAZ/Generation/GenTrace.h"
 #include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Generation/MacroGen.h"
+#include "VAZ/Nodes/ConditionNames.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
@@ -379,6 +380,15 @@ void DescriptorText(GenSink& g, CNode* descriptor) {
         copied = source && out.CopySourcePart(source->start, source->stop);
     });
     if (!copied) g.Son(descriptor);
+}
+
+String WrittenConditionName(GenSink& g, const CpliCondition& condition) {
+    const String name = condition.GetName();
+    const String shortName = ConditionShortName(condition);
+    bool shortForm = false;
+    if (shortName != name && !IsUndefinedPosition(condition.NodeStart()))
+        g.OnText([&](OutText& out) { shortForm = out.SpellsAt(condition.NodeStart(), shortName.u16()); });
+    return shortForm ? shortName : name;
 }
 
 void GenerateText(CNode& node, OutText& out) {

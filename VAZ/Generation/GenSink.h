@@ -42,6 +42,7 @@ class CpliType;
 class CpliStatement;
 class CpliProsynthesis;
 class CpliCompound;
+class CpliCondition;
 
 // A text a description hands the sink: a literal or a node's text stays a
 // view (a header appends its units; no String is made for each of the
@@ -168,6 +169,11 @@ VAZ_API void AppendGeneratedHeader(CNode& node, std::u16string& header);
 // the source, one nobody touched is its source text (typing completes its
 // attributes: FIXED BIN is FIXED BINARY(15)); else its generator writes it.
 VAZ_API void DescriptorText(GenSink& g, CNode* descriptor);
+
+// A condition's name: under a writer that keeps the source, the short form
+// where the source spells it so (`ON UNDF(F) BEGIN;` written anew keeps
+// UNDF), else the full name.
+VAZ_API String WrittenConditionName(GenSink& g, const CpliCondition& condition);
 
 // The comment step: every flagged comment as "/*" + text + "*/" and a new line.
 VAZ_API void WriteComments(const CNode& node, OutText& out);

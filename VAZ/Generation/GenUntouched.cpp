@@ -144,6 +144,8 @@ bool Extend(StatementSource& source, const FileCoordinate& at) {
 
 }  // namespace
 
+bool MadeByTheRun(const CNode& node) { return runChanges && node.ID() >= runChanges->firstNode; }
+
 bool IsEmptyExtentMark(const KeyLex& key) { return IsEmptyExtent(key.Start(), key.Stop()); }
 
 bool MarksARename(const KeyLex& name) { return name.Present() && name.Changed() && !IsEmptyExtentMark(name); }

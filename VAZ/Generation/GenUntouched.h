@@ -36,6 +36,9 @@ private:
 // GET): an empty extent, its start one column past its stop.
 VAZ_API bool IsEmptyExtentMark(const KeyLex& key);
 
+// A node a rules run made while it changes the program (a folded literal).
+VAZ_API bool MadeByTheRun(const CNode& node);
+
 // Whether a declaration's name mark says it was renamed: flagged changed
 // where the source wrote the name. The name of a declaration the parser made
 // from a name's use (an undeclared SYSIN, the standard file of a GET) stands

@@ -225,6 +225,22 @@ FileLayout::MARGINS InputFileReader::InputMarginsAt(int line) {
     return margins;
 }
 
+std::u16string_view InputFileReader::SpellingAt(const FileCoordinate& start, std::u16string_view word) {
+    if (word.empty()) return {};
+    const FileCoordinate stop(start.File(), start.Line(), start.Column() + int(word.size()));
+    const std::u16string_view source = TextOf({start, stop, true, true});
+    if (source.size() < word.size()) return {};
+    auto upper = [](char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch; };
+    auto wordUnit = [&](char16_t ch) {
+        const char16_t u = upper(ch);
+        return (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'#' || u == u'@' || u == u'$';
+    };
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (upper(source[k]) != upper(word[k])) return {};
+    if (source.size() > word.size() && wordUnit(word.back()) && wordUnit(source[word.size()])) return {};
+    return source.substr(0, word.size());
+}
+
 // Where the input margins leave no room inside the output ones, new text
 // goes between the input margins.
 FileLayout::MARGINS InputFileReader::MarginsAt(int line) {

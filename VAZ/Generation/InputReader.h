@@ -35,6 +35,9 @@ public:
     // The same text where the reader keeps it: valid while the reader lives
     // (a file's text never changes once read).
     std::u16string_view TextOf(const SourceTextRange& range, std::vector<int>* columns = nullptr);
+    // The source's spelling of `word` at `start` (case aside, a name not
+    // running on past it); empty where the source has another text there.
+    std::u16string_view SpellingAt(const FileCoordinate& start, std::u16string_view word);
     // The margins new text of a line goes between: the configured output
     // margins, moved inside the input margins the line is read with (text
     // in front of the left one, in a carriage-control column, is not read).

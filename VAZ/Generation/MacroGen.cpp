@@ -2,6 +2,7 @@
 // stretches and the dump of the tables.
 #include "VAZ/Generation/MacroGen.h"
 
+#include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/GenUntouched.h"
@@ -57,6 +58,18 @@ String HeaderStatement(CNode* node) {
 }
 
 unsigned dumpCounter = 0;
+
+bool Before(const Pos& a, const Pos& b) {
+    return std::pair(a.coord.line, a.coord.column) < std::pair(b.coord.line, b.coord.column);
+}
+
+bool IsNameUnit(char16_t ch) { return MBCS::IsIdentChar(ch) || (ch >= u'0' && ch <= u'9'); }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               return MBCS::ToUpper(x) == MBCS::ToUpper(y);
+           });
+}
 
 }  // namespace
 
@@ -186,6 +199,11 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
             return CopyOriginal(file, start, stop);
         const String header = HeaderStatement(node);
         if (SameTokens(file, start, stop, header)) return CopyOriginal(file, start, stop);
+        std::vector<RenamedWord> renamed;
+        for (CSeqIterator it(info->mainEntry->GetLabelMarks()); it; ++it)
+            if (auto* label = NodeIf<CpliLabel>(*it))
+                if (auto word = RenamedWordAt(label, label->GetDeclare())) renamed.push_back(*word);
+        if (!renamed.empty() && CopyRenaming(file, start, stop, header, renamed)) return;
         const Pos after = NextPos(Pos(info->mainEntry->NodeEnd()));
         OutTextAt(file, header, Pos(info->declaration ? info->declaration->NodeStart() : node->NodeStart()));
         return CopyOriginal(file, after, stop);
@@ -193,6 +211,14 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
     case 3: {
         const String header = HeaderStatement(node);
         if (SameTokens(file, start, stop, header)) return CopyOriginal(file, start, stop);
+        if (auto* end = NodeIf<CpliEnd>(node)) {
+            CNode* label = end->GetLabel();
+            const CNode* declaration = nullptr;
+            if (auto* var = NodeIf<CpliVar>(label)) declaration = var->GetDeclare();
+            else if (auto* varNode = NodeIf<CpliVarNode>(label)) declaration = varNode->GetDeclare();
+            if (auto word = RenamedWordAt(label, declaration); word && CopyRenaming(file, start, stop, header, {*word}))
+                return;
+        }
         const Pos before = PrevPos(StatementStart(node));
         CopyOriginal(file, start, before);
         return OutTextAt(file, header, StatementStart(node));
@@ -210,10 +236,54 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
     NodeAs<CpliNode>(written)->GenText(out_);
 }
 
+std::optional<MacroGen::RenamedWord> MacroGen::RenamedWordAt(const CNode* node, const CNode* declaration) const {
+    auto* named = NodeIf<CpliDeclare>(const_cast<CNode*>(declaration));
+    if (!reader_ || !node || !named || IsUndefinedPosition(node->NodeStart())) return std::nullopt;
+    const FileCoordinate at = node->NodeStart();
+    InputFileReader* source = reader_->GetFileReader(at.File());
+    if (!source) return std::nullopt;
+    const std::u16string_view line =
+        source->TextOf({at, FileCoordinate(at.File(), at.Line() + 1, 0), true, false});
+    std::size_t length = 0;
+    while (length < line.size() && IsNameUnit(line[length])) ++length;
+    const String name(named->Repr);
+    if (length == 0 || SameName(line.substr(0, length), name.u16())) return std::nullopt;
+    Pos stop(at);
+    stop.coord.column += unsigned(length - 1);
+    return RenamedWord{Pos(at), stop, name};
+}
+
+bool MacroGen::CopyRenaming(int file, const Pos& start, const Pos& stop, const String& header,
+                            const std::vector<RenamedWord>& renamed) {
+    for (const RenamedWord& word : renamed)
+        if (word.start.file != file || Before(word.start, start) || Before(stop, word.stop)) return false;
+    if (!SameTokens(file, start, stop, header, renamed)) return false;
+    Pos from = start;
+    for (const RenamedWord& word : renamed) {
+        if (Before(from, word.start)) CopyOriginal(file, from, PrevPos(word.start));
+        OutTextAt(file, word.name, word.start);
+        from = NextPos(word.stop);
+        // The rest of the word's line follows the new name as the source
+        // had it, however far the longer name pushed it.
+        SmartOutText* writer = CurrentWriter();
+        if (!writer || from.coord.line != word.stop.coord.line) continue;
+        writer->SkipSourceTo(word.stop.ToFC());
+        Pos lineEnd = from;
+        lineEnd.coord.column = unsigned(LineMargins(from).right);
+        const Pos pieceEnd = Before(stop, lineEnd) ? stop : lineEnd;
+        if (Before(pieceEnd, from)) continue;
+        writer->OutSourceText({from.ToFC(), pieceEnd.ToFC(), true, true}, false);
+        from = NextPos(pieceEnd);
+    }
+    if (!Before(stop, from)) CopyOriginal(file, from, stop);
+    return true;
+}
+
 // A frame statement whose header, blanks, comments and the case of words
 // aside, is its source text: the source is copied, so an unchanged frame
 // keeps its spelling, spacing and comments. Inside quotes case counts.
-bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const String& header) const {
+bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const String& header,
+                          const std::vector<RenamedWord>& renamed) const {
     if (!reader_ || start.file != file || stop.file != file) return false;
     // Text outside the input margins (carriage control, sequence areas)
     // is no token: the copy keeps it.
@@ -241,8 +311,20 @@ bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const Str
     InputFileReader* source = reader_->GetFileReader(start.ToFC().File());
     if (!source) return false;
     std::vector<int> columns;
-    const std::u16string_view text = source->TextOf({start.ToFC(), stop.ToFC(), true, true}, &columns);
-    return squeezed(text, &columns) == squeezed(header.u16(), nullptr);
+    std::u16string written;
+    Pos from = start;
+    auto piece = [&](const Pos& to) {
+        if (Before(to, from)) return;
+        const std::u16string_view text = source->TextOf({from.ToFC(), to.ToFC(), true, true}, &columns);
+        written += squeezed(text, &columns);
+    };
+    for (const RenamedWord& word : renamed) {
+        piece(PrevPos(word.start));
+        written += squeezed(word.name.u16(), nullptr);
+        from = NextPos(word.stop);
+    }
+    piece(stop);
+    return written == squeezed(header.u16(), nullptr);
 }
 
 bool MacroGen::LineIsBlankUpTo(const Pos& at) const {
@@ -363,12 +445,6 @@ void MacroGen::SwitchToFile(int index) {
     current_ = index;
     out_.SelectFile(index);
 }
-
-namespace {
-bool Before(const Pos& a, const Pos& b) {
-    return std::pair(a.coord.line, a.coord.column) < std::pair(b.coord.line, b.coord.column);
-}
-}  // namespace
 
 void MacroGen::CopyOriginal(int file, const Pos& from, const Pos& to) {
     SwitchToFile(file - 1);

@@ -18,6 +18,7 @@
 #include "VAZ/Generation/MultiFileText.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -214,7 +215,25 @@ private:
     void WriteDeleted(int file, const MacroPair& pair);
     bool RestOfLineIsBlank(const Pos& at) const;
     bool LineIsBlankUpTo(const Pos& at) const;
-    bool SameTokens(int file, const Pos& start, const Pos& stop, const String& header) const;
+    // A word of a frame statement that a run renamed: the source's word from
+    // start to stop, and the name it has now.
+    struct RenamedWord {
+        Pos start;
+        Pos stop;
+        String name;
+    };
+    // Whether the header is the source from start to stop, its renamed words
+    // read with their new names (blanks, comments and case aside).
+    bool SameTokens(int file, const Pos& start, const Pos& stop, const String& header,
+                    const std::vector<RenamedWord>& renamed = {}) const;
+    // The word of `node`'s source when its declaration now has another name.
+    std::optional<RenamedWord> RenamedWordAt(const CNode* node, const CNode* declaration) const;
+    // Writes a frame statement whose header is its source but for renamed
+    // words (a procedure's label, its END's): the source with the new names
+    // in place, keeping its spacing, comments and sequence area. False,
+    // with nothing written, for a header that differs otherwise.
+    bool CopyRenaming(int file, const Pos& start, const Pos& stop, const String& header,
+                      const std::vector<RenamedWord>& renamed);
     SmartOutText* CurrentWriter() const;
 
     friend class MacroGenTables;

@@ -1,6 +1,8 @@
 #include "VAZ/Generation/MultiFileText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "baselib/Node.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "baselib/Check.h"
 #include "baselib/ConfinedFiles.h"
@@ -123,6 +125,7 @@ MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator*
     opened_.assign(std::size_t(fileCount_), false);
     outputNames_.resize(std::size_t(fileCount_));
     includeNames_.resize(std::size_t(fileCount_));
+    changedMembers_.assign(std::size_t(fileCount_), false);
     const CSplitedSpec spec(name, '/');
     path_ = spec.Path();
     baseName_ = Underscored(spec.Name());
@@ -130,7 +133,21 @@ MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator*
 
 MultiFileText::~MultiFileText() = default;
 
-bool MultiFileText::Suppressed() const { return current_ != 0 && PLICfg->GetPreserveLegacyIncludes(); }
+bool MultiFileText::Kept(int file) const {
+    return file != 0 && PLICfg->GetPreserveLegacyIncludes() && !changedMembers_[std::size_t(file)];
+}
+
+bool MultiFileText::Suppressed() const { return Kept(current_); }
+
+void MultiFileText::WriteChangedMembers(const CNode* program) {
+    const Invalidator::RunChanges* changes = Invalidator::ChangesOfRun(program);
+    if (!changes) return;
+    for (const CNode* node : changes->marked) {
+        const FileCoordinate at = node->NodeStart();
+        if (!IsUndefinedPosition(at) && at.File() > 0 && at.File() < fileCount_)
+            changedMembers_[std::size_t(at.File())] = true;
+    }
+}
 
 OutText* MultiFileText::Current() const {
     return current_ >= 0 && current_ < fileCount_ ? writers_[std::size_t(current_)].out : nullptr;
@@ -160,6 +177,12 @@ String MultiFileText::OpenFile(int index) {
         if (folder.isEmpty()) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, path_ + u"../PLIINCLUDE/");
         if (folder.isEmpty() || !MakeProjectFolder(folder)) throw OutputNotOpened{path_ + u"../PLIINCLUDE/"};
         output = folder + sourceSpec.NameExt();
+    } else if (keepIncludes && !Kept(index)) {
+        // A member the run changed goes beside the output under its file's
+        // name, where the kept statement finds it first; never over the
+        // member itself.
+        output = path_ + sourceSpec.NameExt();
+        if (SameProjectFile(output, source)) output = MemberOutput(source);
     } else if (keepIncludes) {
         // The kept statement must include the same member: the name as the
         // source wrote it, not the file it was found in.
@@ -169,7 +192,7 @@ String MultiFileText::OpenFile(int index) {
         output = MemberOutput(source);
     }
     outputNames_[std::size_t(index)] = output;
-    if (index != 0 && keepIncludes) return includeNames_[std::size_t(index)] = output;
+    if (Kept(index)) return includeNames_[std::size_t(index)] = output;
 
     Writer& writer = writers_[std::size_t(index)];
     if (reader_) {
@@ -300,7 +323,7 @@ void MultiFileText::SwitchToFile(int file) {
             std::vector<String> names;
             for (const int member : members)
                 names.push_back(opened_[std::size_t(member)] ? includeNames_[std::size_t(member)] : OpenFile(member));
-            if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes())) WriteInclude(parent, members, names);
+            if (!Kept(parent)) WriteInclude(parent, members, names);
         }
         parent = f;
     }
@@ -360,7 +383,7 @@ void MultiFileText::End() {
     }
     const int file = beginStack_.back();
     beginStack_.pop_back();
-    if (file != 0 && PLICfg->GetPreserveLegacyIncludes()) return;
+    if (Kept(file)) return;
     if (OutText* out = writers_[std::size_t(file)].out) out->End();
 }
 
@@ -408,6 +431,11 @@ bool MultiFileText::CopySourcePart(const FileCoordinate& start, const FileCoordi
 
 bool MultiFileText::CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) {
     return CopyInItsFile(start, stop, &OutText::CopySourceHeader);
+}
+
+bool MultiFileText::SpellsAt(const FileCoordinate& at, std::u16string_view word) {
+    InputFileReader* file = reader_ && !IsUndefinedPosition(at) ? reader_->GetFileReader(at.File()) : nullptr;
+    return file && !file->SpellingAt(at, word).empty();
 }
 
 void MultiFileText::SetCurrentOffset(int column) {

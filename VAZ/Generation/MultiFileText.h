@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class CNode;
 class SourcePool;
 
 // An output file that could not be opened: ends the generation run.
@@ -52,6 +53,7 @@ public:
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) override;
+    bool SpellsAt(const FileCoordinate& at, std::u16string_view word) override;
 
     // Opens the output of one source file; returns its bare name (no folder,
     // no extension), the name the %INCLUDE statement uses.
@@ -74,6 +76,11 @@ public:
     // member is opened for it where the text passes its %INCLUDE.
     void LeaveMembersToCaller() { membersByCaller_ = true; }
 
+    // Keeping the %INCLUDE statements, the members a rules run changed are
+    // written all the same: each beside the output under its own name, which
+    // the kept statement finds there first. Called before the first text.
+    void WriteChangedMembers(const CNode* program);
+
     // The output name chosen for a file (empty until it is opened).
     const String& OutputName(int index) const { return outputNames_[std::size_t(index)]; }
 
@@ -83,6 +90,8 @@ private:
         std::unique_ptr<FileText> plain;
         OutText* out = nullptr;
     };
+    // A member whose %INCLUDE is kept and whose text is not written.
+    bool Kept(int file) const;
     bool Suppressed() const;
     using CopyRoad = bool (OutText::*)(const FileCoordinate&, const FileCoordinate&);
     bool CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop, CopyRoad copy);
@@ -108,6 +117,7 @@ private:
     bool append_ = false;
     std::vector<Writer> writers_;
     std::vector<bool> opened_;
+    std::vector<bool> changedMembers_;
     std::vector<String> outputNames_;
     std::vector<String> includeNames_;  // the name each member's %INCLUDE gives
     MemberOrder memberOrder_;

@@ -8,6 +8,8 @@
 #include "baselib/FileCoordinate.h"
 #include "baselib/String.h"
 
+#include <string_view>
+
 class lex;
 
 // The kind of construct that Begin opens.
@@ -71,6 +73,9 @@ public:
     virtual bool CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) {
         return CopySourcePart(start, stop);
     }
+    // Whether the source spells `word` at `at`: a writer that keeps the
+    // source keeps a short form the source chose (a condition's UNDF).
+    virtual bool SpellsAt(const FileCoordinate&, std::u16string_view) { return false; }
 
 protected:
     // A writer is always used and destroyed as its concrete class.

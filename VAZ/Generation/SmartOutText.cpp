@@ -751,19 +751,11 @@ void SmartOutText::Out(lex& token) {
 // letters and is a whole word there; empty otherwise.
 std::u16string_view SmartOutText::SourceSpelling(const FileCoordinate& start, std::u16string_view text) {
     InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
-    if (!file || text.empty()) return {};
-    const FileCoordinate stop(start.File(), start.Line(), start.Column() + int(text.size()));
-    const std::u16string_view source = file->TextOf({start, stop, true, true});
-    if (source.size() < text.size()) return {};
-    auto upper = [](char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch; };
-    auto wordUnit = [&](char16_t ch) {
-        const char16_t u = upper(ch);
-        return (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'#' || u == u'@' || u == u'$';
-    };
-    for (std::size_t k = 0; k < text.size(); ++k)
-        if (upper(source[k]) != upper(text[k])) return {};
-    if (source.size() > text.size() && wordUnit(text.back()) && wordUnit(source[text.size()])) return {};
-    return source.substr(0, text.size());
+    return file ? file->SpellingAt(start, text) : std::u16string_view();
+}
+
+bool SmartOutText::SpellsAt(const FileCoordinate& at, std::u16string_view word) {
+    return !SourceSpelling(at, word).empty();
 }
 
 void SmartOutText::Out(const String& text, lex& token) {
@@ -1152,6 +1144,9 @@ bool SmartOutText::CopyLeadingProcessLines() {
     if (line == 0) return false;
     OutRaw(previous.substr(0, inside));
     SkipSourceTo(FileCoordinate(homeFile_, line - 1, end));
+    // The new text that follows (a run's comment block) stands inside the
+    // margins these lines set for the program.
+    UseMarginsOfHomeLine(line);
     return true;
 }
 

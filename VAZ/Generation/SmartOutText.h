@@ -46,6 +46,7 @@ public:
     void OutString(const String& text) override;
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
+    bool SpellsAt(const FileCoordinate& at, std::u16string_view word) override;
     // A member an include statement names, as the source wrote it, and the
     // name the output's statement gives it.
     struct MemberName {

@@ -1,4 +1,5 @@
-// Condition names: the exported keyword table and GetName.
+// Condition names: the exported keyword table, GetName and the short forms.
+#include "VAZ/Nodes/ConditionNames.h"
 #include "VAZ/Nodes/Nodes.h"
 
 #include <array>
@@ -16,6 +17,14 @@ constexpr const char16_t* kConditions[] = {
     u"UNDERFLOW", u"ZERODIVIDE"};
 constexpr std::size_t kCount = std::size(kConditions);
 static_assert(kCount == CpliCondition::ctUNKNOWN);
+
+// The short forms the language allows, in the same order (a condition
+// without one has its name again).
+constexpr const char16_t* kShortNames[] = {
+    u"ANYCOND", u"AREA", u"ATTN", u"CHECK", u"COND", u"CONV", u"ENDFILE", u"ENDPAGE", u"ERROR",
+    u"FINISH", u"FOFL", u"INVALIDOP", u"KEY", u"NAME", u"OFL", u"PENDING", u"RECORD", u"SIZE",
+    u"STORAGE", u"STRG", u"STRZ", u"SUBRG", u"TRANSMIT", u"UNDF", u"UFL", u"ZDIV"};
+static_assert(std::size(kShortNames) == kCount);
 
 // The "NO" forms are built by the compiler, so the exported table is constant
 // data that is ready before any start-up code runs. A name too long for its
@@ -56,5 +65,16 @@ const char16_t* const* const CpliCondition::Names = kNames.data();
 String CpliCondition::GetName() const {
     if (type >= ctANYCONDITION && type <= ctZERODIVIDE) return String(Names[type]);
     if (type >= ctNOANYCONDITION && type <= ctNOZERODIVIDE) return String(Names[type - 1]);
+    return String();
+}
+
+const char16_t* const* ConditionShortNames() { return kShortNames; }
+
+String ConditionShortName(const CpliCondition& condition) {
+    const int type = condition.type;
+    if (type >= CpliCondition::ctANYCONDITION && type <= CpliCondition::ctZERODIVIDE)
+        return String(kShortNames[type]);
+    if (type >= CpliCondition::ctNOANYCONDITION && type <= CpliCondition::ctNOZERODIVIDE)
+        return u"NO" + String(kShortNames[std::size_t(type - CpliCondition::ctNOANYCONDITION)]);
     return String();
 }

@@ -294,7 +294,8 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
 }
 
 // Whole programs: a package's EXPORTS names its entries as written (they
-// were written as calls, `F1 ()`, which does not parse there), and an EXEC
+// were written as calls, `F1 ()`, which does not parse there), its options
+// and ORDER/REORDER stay, and an EXEC
 // of a language the model does not name keeps its word.
 TEST_F(PlainMeaningTest, ProgramsComeBackAsTheyMean) {
     struct Case {
@@ -306,6 +307,10 @@ TEST_F(PlainMeaningTest, ProgramsComeBackAsTheyMean) {
         {"EXPORTS", " PK: PACKAGE EXPORTS(F1, F2) RESERVES(V);\n DCL V FIXED BIN(31) EXTERNAL;\n"
                     " F1: PROC(A);\n DCL A FIXED BIN(31);\n END F1;\n F2: PROC;\n END F2;\n END PK;\n",
          "PK: PACKAGE EXPORTS (F1, F2) RESERVES (V);"},
+        {"PACKAGE options", " PK4: PACKAGE EXPORTS(*) OPTIONS(NOCHARGRAPHIC) ORDER;\n F1: PROC;\n END F1;\n END PK4;\n",
+         "PK4: PACKAGE EXPORTS (*) OPTIONS (NOCHARGRAPHIC) ORDER;"},
+        {"PACKAGE REORDER", " PK5: PACKAGE OPTIONS(CHARGRAPHIC) REORDER;\n F1: PROC;\n END F1;\n END PK5;\n",
+         "PK5: PACKAGE OPTIONS (CHARGRAPHIC) REORDER;"},
         {"EXEC of another language", " P: PROC;\n EXEC DLI GU USING PCB(1);\n exec dli\n   ISRT;\n END P;\n",
          "EXEC DLI GU USING PCB(1); EXEC DLI ISRT;"},
     };

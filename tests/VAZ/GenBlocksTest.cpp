@@ -65,7 +65,7 @@ TEST_F(GenBlocksTest, PackageListsLeaveOmittedNamesOut) {
     package.SetExports(Seq({Id(u"A"), OmittedItem(Id(u"B")), Id(u"C")}));  // no keyword: still written
     package.SetReserves(Seq({}));
     package.KeyReentrant = At(1, 1);
-    package.CpliPackage::KeyOrder = At(1, 2);
+    package.SetKeyOrder(At(1, 2));  // the block's, which the parser sets
     EXPECT_EQ(Text(package), "<3 PACKAGE EXPORTS ( <1 A > , <1 C > ) RESERVES ( ) OPTIONS ( =REENTRANT ) =ORDER ; >");
     EXPECT_EQ(Header(package), " PACKAGE EXPORTS (  A ,  C ) RESERVES ( ) OPTIONS ( REENTRANT ) ORDER");
 }

@@ -227,6 +227,29 @@ const Shape kShapes[] = {
      "   end;\n"
      " end p9;\n",
      nullptr},
+    // Conditions in their short forms, an ON unit's BEGIN block written
+    // anew around the condition (UNDF came back UNDEFINEDFILE).
+    {"SHORTCONDITIONS",
+     " SC: PROC OPTIONS(MAIN);\n"
+     "   DCL F FILE;\n"
+     "   DCL X FIXED BIN(31);\n"
+     "   ON UNDF(F) BEGIN; X = 1; END;\n"
+     "   on undf ( F ) begin;\n"
+     "      X = 2;\n"
+     "   end;\n"
+     "   ON Conv BEGIN; X = 3; END;\n"
+     "   (NOFOFL, SUBRG): BEGIN; X = 4; END;\n"
+     "   (STRZ): ON UFL BEGIN; X = 5; END;\n"
+     "   SIGNAL UNDF(F);\n"
+     " END SC;\n",
+     nullptr},
+    // A package's options and ORDER as written.
+    {"PACKAGEOPTIONS",
+     " PK4: PACKAGE EXPORTS(*) OPTIONS(NOCHARGRAPHIC) ORDER;\n"
+     " F1: PROC;\n"
+     " END F1;\n"
+     " END PK4;\n",
+     nullptr},
     // %PAGE first in the file and behind a statement on its line.
     {"PAGE",
      " %PAGE;\n"

@@ -20,7 +20,7 @@ generator('CpliDate',
 # writer keeping the source keeps its spelling.
 generator('CpliCondition',
           begin('Phrase'),
-          code('g.NodeKeyword(n.GetName(), n);'),
+          code('g.NodeKeyword(WrittenConditionName(g, n), n);'),
           when('LiveCount(AsSequence(n.Parameters.Get())) > 0',
                text('('), lst('Parameters', items='expr', omitted=True), text(')')),
           end())
