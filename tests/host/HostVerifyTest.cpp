@@ -848,6 +848,17 @@ protected:
         states.after = States();
         return states;
     }
+    // Checks that every source is wholly as either clean run left it: how many as the later one.
+    int WhollyOldOrNew(const CleanStates& clean, const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> now = States();
+        int changed = 0;
+        for (std::size_t i = 0; i < std::size_t(kSources); ++i) {
+            EXPECT_TRUE(now[i] == clean.before[i] || now[i] == clean.after[i]) << Source(int(i)) << "\n" << now[i];
+            changed += now[i] == clean.after[i];
+        }
+        return changed;
+    }
     // From the kept first state, a verify killed between a group's commit
     // and the renaming of its models.
     void VerifyFromBeforeKilledAtItsRenames() {
@@ -929,19 +940,9 @@ protected:
 // as a run never interrupted writes them; a full disk is counted in the
 // summary and ends the run with 2.
 TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
-    const auto [before, after] = VerifyFirstThenThirdVersions();
+    const CleanStates clean = VerifyFirstThenThirdVersions();
     ASSERT_FALSE(HasFailure());
-    const auto check = [&](const char* what) {
-        SCOPED_TRACE(what);
-        const std::vector<std::string> now = States();
-        int changed = 0;
-        for (int i = 0; i < kSources; ++i) {
-            EXPECT_TRUE(now[std::size_t(i)] == before[std::size_t(i)] || now[std::size_t(i)] == after[std::size_t(i)])
-                << Source(i) << "\n" << now[std::size_t(i)];
-            changed += now[std::size_t(i)] == after[std::size_t(i)];
-        }
-        return changed;
-    };
+    const auto check = [&](const char* what) { return WhollyOldOrNew(clean, what); };
     // Killed once the report of the given source is out (-1: at once).
     for (const int reported : {-1, 1, 6, 11}) {
         Restore(root / "before");
@@ -1062,19 +1063,12 @@ TEST_F(HostVerifyState, VerifiesAtWorkBesideEachOtherTakeNoTemporaries) {
 // removes none of the original's temporaries. Models/ then holds what a
 // clean run leaves, and each source is wholly old or new.
 TEST_F(HostVerifyState, AKilledRunsTemporariesAreFinishedWhateverRanBetween) {
-    const auto [before, after] = VerifyFirstThenThirdVersions();
+    const CleanStates clean = VerifyFirstThenThirdVersions();
     ASSERT_FALSE(HasFailure());
-    const std::vector<std::string> clean = ModelFiles();
+    const std::vector<std::string> cleanFiles = ModelFiles();
     const auto oldOrNew = [&](const char* what) {
-        SCOPED_TRACE(what);
-        const std::vector<std::string> now = States();
-        int changed = 0;
-        for (int i = 0; i < kSources; ++i) {
-            EXPECT_TRUE(now[std::size_t(i)] == before[std::size_t(i)] || now[std::size_t(i)] == after[std::size_t(i)])
-                << Source(i) << "\n" << now[std::size_t(i)];
-            changed += now[std::size_t(i)] == after[std::size_t(i)];
-        }
-        EXPECT_EQ(ModelFiles(), clean);
+        const int changed = WhollyOldOrNew(clean, what);
+        EXPECT_EQ(ModelFiles(), cleanFiles) << what;
         return changed;
     };
     const std::string workspace = (project / "ws.db").string();
@@ -1123,7 +1117,7 @@ TEST_F(HostVerifyState, ADeadCodeSaveNeverOverwritesANewerVerify) {
                                      "workspace's rows of " + Source(0) + " since the model was read"),
               std::string::npos)
         << said;
-    EXPECT_EQ(ReadAll(model), verified);
+    EXPECT_TRUE(ReadAll(model) == verified);  // the verify's model, not this run's older program
     EXPECT_TRUE(DescribedByRows("ws.db", model));
     const HostRun gdf = Host({"rules", "gdf", "--workspace", workspace, Source(0)});
     EXPECT_LT(gdf.code, 2) << gdf.out << gdf.err;

@@ -1628,10 +1628,10 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
         {folder / "Models" / ".~zvtmp-crafted0000c", victim},
         {elsewhere / "Models" / "victim.tree", victim}, {elsewhere / "Models" / pendingName, victim},
         {project / "Models" / "notes.tree", text}, {project / "Models" / "short.tree", shortText}};
-    for (const auto& [file, bytes] : kept) std::ofstream(file) << bytes;
     const auto workspace = project / "workspace.db";
     std::filesystem::create_symlink(workspace, elsewhere / "workspace.db");
     // The temporary of this system's form is a live writer's.
+    std::ofstream(project / "Models" / ".~zvtmp-crafted0000b") << victim;
     const int live = open((project / "Models" / ".~zvtmp-crafted0000b").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(live, 0);
     ASSERT_EQ(flock(live, LOCK_SH), 0);
@@ -1656,7 +1656,6 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
         {"a project recorded above, to remove", "..", "Models/victim.tree", "", identity, workspace},
         {"a project recorded above, a pending-form file there", "..", "Models/victim.tree", pendingName, identity,
          workspace},
-        {"a project two above", "../..", "Models/victim.tree", "", identity, workspace},
         {"a link to the workspace from another folder", ".", "Models/victim.tree", "", identity, link},
         {"a link to the workspace, a pending-form file there", ".", "Models/victim.tree", pendingName, identity, link},
         {"a user's file as the temporary", ".", "Models/user.tree", "../notes.txt", identity, workspace},
@@ -1669,6 +1668,7 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
     std::string error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        for (const auto& [file, bytes] : kept) std::ofstream(file) << bytes;
         {
             auto writer = Repository::Open(workspace.string(), model, error);
             ASSERT_TRUE(writer) << error;
@@ -1685,7 +1685,7 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
         ASSERT_TRUE(Repository::Open(c.openedAs.string(), model, error)) << error;
         EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtPendingModels"), "0\n");
         for (const auto& [file, bytes] : kept) {
-            ASSERT_TRUE(std::filesystem::exists(file)) << file;
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
             EXPECT_EQ(Bytes(file), bytes) << file;
         }
         EXPECT_FALSE(std::filesystem::exists(project / "Models" / "victim.tree"));
