@@ -403,17 +403,14 @@ std::string SaveReadModel(sqlite3* db, const std::string& path, const std::strin
         std::string refusal;
         std::string source;
         ModelIdentity described;
-        if (!HasTable(db, "ZvtModels")) {
-            // A workspace of no model identities: nothing to keep in step.
-        } else if (ModelsBusy(path) || !PendingRefusal(db, path, model).empty()) {
+        if (ModelsBusy(path) || !PendingRefusal(db, path, model).empty())
             refusal = "a verify of the workspace is at work";
-        } else if (DescribedModel(db, model, source, described) && described != read) {
+        else if (DescribedModel(db, model, source, described) && described != read)
             refusal = "a verify wrote the workspace's rows of " + source + " since the model was read";
-        }
         ModelIdentity saved;
         if (refusal.empty() && save(saved)) {
             Statement update(db, "UPDATE ZvtModels SET Size = ?2, Hash = ?3 WHERE Model = ?1 AND Size >= 0");
-            if (HasTable(db, "ZvtModels")) update.Bind(model).Bind(saved.size).Bind((long long)saved.hash).Run();
+            update.Bind(model).Bind(saved.size).Bind((long long)saved.hash).Run();
         }
         Exec(db, "COMMIT");
         return refusal;

@@ -22,18 +22,24 @@
 //
 // What a row names is from a file and so confined: the model's path is from
 // the project folder verify recorded (ZvtWorkspace, "Project", the path from
-// the workspace's folder), "Models/" and a name ending ".tree" with no ".."
-// in it, every folder walked without a link leading out; the temporary is a
-// pending temporary's name; a file is renamed or removed only when its
-// identity is the row's. A row of any other form is dropped and touches
-// nothing (its source then needs a verify).
+// the workspace's folder), taken only where what the user gave establishes
+// it (the workspace's real folder, the command's project folder, or the
+// folder verify found there by device and inode), "Models/" and a name
+// ending ".tree" with no ".." in it, every folder walked without a link
+// leading out; the temporary is a pending temporary's name; a file is
+// renamed or removed only when it is a whole saved model of the row's
+// identity (its body hashed again). A row of any other form is dropped and
+// touches nothing (its source then needs a verify).
 //
 // A process writing such models holds a shared lock on the workspace's
 // folder (flock: SQLite's own locks on the database are POSIX locks, which a
 // close of another descriptor of the file would drop). Another process's
 // open finishes the rows, and removes the temporaries a killed run left in
 // Models/ (stale ones, and pending ones of the workspace's tag no row names
-// once the rows are done), only with the lock held exclusively.
+// once the rows are done), only with the lock held exclusively. Each run
+// keeps its own mark, and the tag is the workspace file's own (a copy makes
+// its own), so neither another run's end nor a copy's open loses what a
+// killed run left.
 #include "repository/Repository.h"
 
 #include <sqlite3.h>
