@@ -23,13 +23,13 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
-#include "baselib/ConfinedFiles.h"
 #include "repository/PendingModels.h"
 #include "repository/Repository.h"
 #include "repository/WorkspaceAccess.h"
@@ -299,7 +299,6 @@ bool WritesFlowTables(const std::string& mode) {
     return false;
 }
 
-// One source: false when nothing may be written (a failed restore).
 // The restored `program` saved again as its model `model` (its dead-code
 // marks kept for the runs that follow) and its identity recorded, only
 // while the workspace's rows are still those the model was read beside and
@@ -332,6 +331,7 @@ void SaveModel(CpliProgram* program, const std::string& model, const ModelGuard&
     }
 }
 
+// One source: false when nothing may be written (a failed restore).
 bool RunOne(const RulesRequest& request, const std::string& source, Repository& repository, const ModelGuard& guard) {
     const std::string model = ModelPath(source);
     cfg->SetSourceEntityName(String(source));
