@@ -7,6 +7,7 @@
 #include "repository/Query.h"
 #include "repository/QuerySet.h"
 
+#include "baselib/Configuration.h"
 #include "baselib/DataPath.h"
 
 #include <unistd.h>
@@ -73,7 +74,8 @@ int RunRepositoryQuery(const std::vector<std::string>& operands) {
     if (!model.Load(DataFilePath("repository.model"), error)) return Fail(error);
     if (access(database.c_str(), F_OK) != 0) return Fail("no workspace " + database);
     // A query only reads: a workspace the user may not write is fine.
-    auto objects = ObjectModel::Open(database, model, error, ObjectModel::OpenFor::Reading);
+    auto objects =
+        ObjectModel::Open(database, model, error, ObjectModel::OpenFor::Reading, cfg->GetProjectPath().ToConstChar());
     if (!objects) return Fail(error);
     try {
         const auto records =

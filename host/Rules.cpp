@@ -23,11 +23,14 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/ConfinedFiles.h"
+#include "baselib/Configuration.h"
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
+#include "repository/PendingModels.h"
 #include "repository/Repository.h"
 #include "repository/WorkspaceAccess.h"
 #include "servicelib/DataSerializer.h"
@@ -41,8 +44,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -131,7 +137,7 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
         std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
         return nullptr;
     }
-    auto repository = Repository::Open(path, model, error);
+    auto repository = Repository::Open(path, model, error, Repository::Access::Write, cfg->GetProjectPath().ToConstChar());
     if (!repository) std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
     return repository;
 }
@@ -140,15 +146,17 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
 // source describe is refused, not read beside them: one not yet in place (a
 // verify at work, or one that ended between its commit and its renames where
 // the open could not finish them), or one another workspace's verify, or a
-// later one, wrote.
+// later one, wrote. The bytes checked are those the reader decodes; the
+// identity of each model read is kept for a save of it (SaveModel).
 class ModelGuard {
 public:
     explicit ModelGuard(const Repository& repository) {
-        SetModelCheck([&repository](const String& file) -> std::string {
-            const std::filesystem::path project(cfg->GetProjectPath().ToConstChar());
+        SetModelCheck([this, &repository](const String& file, std::optional<std::string_view> bytes) -> std::string {
             const std::string model = std::filesystem::path(file.ToConstChar()).lexically_normal().string();
             try {
-                return repository.ModelRefusal(model, (project / model).string());
+                std::string refusal = repository.ModelRefusal(model, bytes);
+                if (refusal.empty() && bytes) read_[model] = repository_sql::IdentityOfModel(*bytes);
+                return refusal;
             } catch (const RepositoryError& e) {
                 return std::string("the workspace cannot be read: ") + e.what();
             }
@@ -157,6 +165,15 @@ public:
     ~ModelGuard() { SetModelCheck(nullptr); }
     ModelGuard(const ModelGuard&) = delete;
     ModelGuard& operator=(const ModelGuard&) = delete;
+
+    // The identity of the model `model` as this run read it, or null.
+    const repository_sql::ModelIdentity* ReadAs(const std::string& model) const {
+        const auto found = read_.find(model);
+        return found == read_.end() ? nullptr : &found->second;
+    }
+
+private:
+    std::map<std::string, repository_sql::ModelIdentity> read_;
 };
 
 // The saved model, restored and analysed, made current; null after 19201.
@@ -282,8 +299,40 @@ bool WritesFlowTables(const std::string& mode) {
     return false;
 }
 
+// The restored `program` saved again as its model `model` (its dead-code
+// marks kept for the runs that follow) and its identity recorded, only
+// while the workspace's rows are still those the model was read beside and
+// no verify holds the workspace: a verify's newer model and rows are never
+// overwritten with this run's older program. Says why when it is not saved.
+void SaveModel(CpliProgram* program, const std::string& model, const ModelGuard& guard, Repository& repository) {
+    std::string bytes, error;
+    const repository_sql::ModelIdentity* read = guard.ReadAs(model);
+    if (!read || !SaveTreeBytes(program, String("DefaultTree"), bytes, error)) {
+        std::printf("zvanalyze: %s was not saved again: %s\n", model.c_str(), read ? error.c_str() : "it was not read");
+        return;
+    }
+    OutputFile output;
+    if (!output.Open(ProjectFolder(), String(model), true)) return;  // reported
+    output.Write(bytes.data(), bytes.size());
+    if (!output.Close()) return;
+    // A test's pause point: the model is read and its new bytes made, nothing saved.
+    if (std::getenv("ZIVO_TEST_STOP_BEFORE_SAVE")) raise(SIGSTOP);
+    try {
+        const std::string refusal = repository.SaveReadModel(model, *read, [&](repository_sql::ModelIdentity& saved) {
+            saved = repository_sql::IdentityOfModel(bytes);
+            return output.Commit();
+        });
+        if (!refusal.empty())
+            std::printf("zvanalyze: %s was not saved again with its dead-code marks: %s; the model and rows it "
+                        "wrote stand\n",
+                        model.c_str(), refusal.c_str());
+    } catch (const RepositoryError& e) {
+        std::printf("zvanalyze: %s was not saved again: %s\n", model.c_str(), e.what());
+    }
+}
+
 // One source: false when nothing may be written (a failed restore).
-bool RunOne(const RulesRequest& request, const std::string& source, Repository& repository) {
+bool RunOne(const RulesRequest& request, const std::string& source, Repository& repository, const ModelGuard& guard) {
     const std::string model = ModelPath(source);
     cfg->SetSourceEntityName(String(source));
     // The analysis state is keyed by node address: a restored program starts
@@ -312,13 +361,7 @@ bool RunOne(const RulesRequest& request, const std::string& source, Repository& 
     if (!program) return false;
     LocalDeadCode(program);
     DeadCodeStatistics(program);
-    // The model keeps its omitted marks for the runs that follow, the rows the identity of what was saved.
-    if (SaveTree(program, String(model), String("DefaultTree"))) {
-        std::string error;
-        if (!repository.RecordSavedModel(model, (std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / model).string(),
-                                         error))
-            std::printf("zvanalyze: %s\n", error.c_str());
-    }
+    SaveModel(program, model, guard, repository);
     return true;
 }
 
@@ -422,7 +465,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         const std::string name = NormalProjectPath(String(source)).ToConstChar();
         const bool loaded = LoadCrossReferenceLists(*repository) &&
                             (request.mode != kImsMode || HandOverEntryValues(*repository, name));
-        const bool ran = loaded && RunOne(request, name, *repository);
+        const bool ran = loaded && RunOne(request, name, *repository, guard);
         SetProgram(nullptr);
         std::fflush(stdout);
         print();

@@ -722,7 +722,7 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path, Repository::A
         std::fprintf(stderr, "zvanalyze: no workspace %s\n", path.c_str());
         return nullptr;
     }
-    auto repository = Repository::Open(path, model, error, mode);
+    auto repository = Repository::Open(path, model, error, mode, cfg->GetProjectPath().ToConstChar());
     if (!repository) std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
     return repository;
 }
@@ -903,7 +903,8 @@ public:
     SourceWriter(const VerifyRequest& request, Repository& repository, std::string pendingTag)
         : request_(request), repository_(repository), progress_(request.sources.size()),
           pendingTag_(std::move(pendingTag)),
-          killBeforeRenames_(std::getenv("ZIVO_TEST_KILL_BEFORE_RENAMES") != nullptr) {}
+          killBeforeRenames_(std::getenv("ZIVO_TEST_KILL_BEFORE_RENAMES") != nullptr),
+          stopBeforeCommit_(std::getenv("ZIVO_TEST_STOP_BEFORE_COMMIT") != nullptr) {}
 
     void Run(BoundedQueue<PendingSource>& queue) {
         for (std::vector<PendingSource> group; !(group = queue.TakeGroup(kGroupSources, kGroupPatience)).empty();) {
@@ -914,6 +915,8 @@ public:
                     records && models[i].Prepare(request_.sources[group[i].index], group[i].result.outcome->model,
                                                  pendingTag_))
                     writes.push_back({records, false, {}, {}, models[i].Pending()});
+            // A test's pause point: the group's pending temporaries are written, nothing is committed.
+            if (stopBeforeCommit_ && !writes.empty()) raise(SIGSTOP);
             if (!writes.empty()) repository_.WritePrograms(writes);
             // A test's kill point: the group's rows and pending models are committed, nothing is renamed.
             if (killBeforeRenames_ && !writes.empty()) raise(SIGKILL);
@@ -999,6 +1002,7 @@ private:
     const Progress progress_;
     const std::string pendingTag_;
     const bool killBeforeRenames_;
+    const bool stopBeforeCommit_;
 };
 
 // Starts the writer thread; a test sets ZIVO_TEST_NO_WRITER_THREAD to have it

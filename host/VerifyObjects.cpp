@@ -3,6 +3,7 @@
 #include "ModelPath.h"
 
 #include "baselib/ConfinedFiles.h"
+#include "baselib/Configuration.h"
 #include "baselib/DataPath.h"
 #include "baselib/Files.h"
 #include "repository/ObjectModel.h"
@@ -35,7 +36,7 @@ std::unique_ptr<ObjectModel> OpenObjects(const std::string& database, std::strin
         error = "no workspace " + database;
         return nullptr;
     }
-    return ObjectModel::Open(database, model, error);
+    return ObjectModel::Open(database, model, error, ObjectModel::OpenFor::Writing, cfg->GetProjectPath().ToConstChar());
 }
 
 // Severity words of an ".errors" line by the report's severity names.

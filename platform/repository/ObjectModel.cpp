@@ -78,7 +78,7 @@ struct ObjectModel::OrderedLink {
 };
 
 std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const RepositoryModel& model, std::string& error,
-                                               OpenFor purpose) {
+                                               OpenFor purpose, const std::string& project) {
     sqlite3* db = nullptr;
     if (purpose == OpenFor::Reading) {
         std::string reason;
@@ -106,8 +106,8 @@ std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const Re
         return nullptr;
     }
     // Models an ended verify left pending are put in place before anything reads them.
-    if (objects->readOnly_) FinishPendingModelsIfAllowed(db, path);
-    else FinishPendingModels(db, path);
+    if (objects->readOnly_) FinishPendingModelsIfAllowed(db, path, project);
+    else FinishPendingModels(db, path, project);
     return objects;
 }
 

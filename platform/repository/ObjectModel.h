@@ -86,9 +86,10 @@ public:
     // Opens (for writing: creating when missing) the workspace repository;
     // null with `error` set when it cannot be opened, is not a repository or
     // was made by a newer version. Opened for reading, it is never written
-    // (a folder the user may not write is fine) and writes fail.
+    // (a folder the user may not write is fine) and writes fail. `project`:
+    // the project folder the command names (Repository::Open).
     static std::unique_ptr<ObjectModel> Open(const std::string& path, const RepositoryModel& model, std::string& error,
-                                             OpenFor purpose = OpenFor::Writing);
+                                             OpenFor purpose = OpenFor::Writing, const std::string& project = {});
     // Whether this user may write the repository at `path` and its folder.
     static bool MayWrite(const std::string& path);
     bool ReadOnly() const { return readOnly_; }

@@ -4,6 +4,7 @@
 
 #include "baselib/ConfinedFiles.h"
 #include "baselib/Files.h"
+#include "baselib/SavedFileHeader.h"
 #include "repository/Sqlite.h"
 
 #include <fcntl.h>
@@ -40,9 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where a saved model's header keeps the hash of its body (after the mark
-// and the version).
-constexpr std::size_t kHashAt = 8;
+using saved_file::kHashAt;
 // The letters or digits that start the names of a workspace's pending
 // temporaries (six of the twelve random ones).
 constexpr std::size_t kTagLength = 6;
@@ -71,7 +70,7 @@ bool HasRows(sqlite3* db, const char* table, const char* sql) {
 // Rows to finish, or a run that may have left temporaries behind.
 bool HasWorkLeft(sqlite3* db) {
     return HasRows(db, "ZvtPendingModels", "SELECT 1 FROM ZvtPendingModels LIMIT 1") ||
-           HasRows(db, "ZvtWorkspace", "SELECT 1 FROM ZvtWorkspace WHERE Key = 'Running'");
+           HasRows(db, "ZvtWorkspace", "SELECT 1 FROM ZvtWorkspace WHERE Key LIKE 'Running%'");
 }
 
 std::vector<PendingRow> PendingRows(sqlite3* db) {
@@ -102,13 +101,43 @@ bool IsProjectPath(const std::string& project) {
     return rest == "..";
 }
 
-// The project folder the workspace records, or empty.
-std::string ProjectRoot(sqlite3* db, const std::string& workspace) {
+// The device and inode of the file or folder `path` leads to ("dev:ino"), or empty.
+std::string FileId(const std::string& path) {
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) return {};
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+std::string WorkspaceValue(sqlite3* db, const char* key) {
     if (!HasTable(db, "ZvtWorkspace")) return {};
-    Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = 'Project'");
-    if (!select.Step()) return {};
-    const std::string project = select.Text(0);
-    return IsProjectPath(project) ? FolderOf(workspace) + "/" + project : std::string();
+    Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = ?1");
+    return select.Bind(std::string(key)).Step() ? select.Text(0) : std::string();
+}
+
+// The folder of the workspace's real path (links resolved), or empty.
+std::string WorkspaceFolder(const std::string& workspace) {
+    const std::string real = RealPath(workspace);
+    return real.empty() ? real : FolderOf(real);
+}
+
+// The project folder the workspace's rows may act in, from what the user
+// gave, or empty (nothing is then done outside the workspace's own rows).
+// The workspace records it as a path from its folder; it is taken only when
+// it is the folder of the workspace's real path, or lies in the project
+// folder the command names (`project`), or is the folder verify found there
+// (its device and inode). A row never widens it.
+std::string ProjectRoot(sqlite3* db, const std::string& workspace, const std::string& project) {
+    const std::string recorded = WorkspaceValue(db, "Project");
+    const std::string folder = WorkspaceFolder(workspace);
+    if (!IsProjectPath(recorded) || folder.empty()) return {};
+    const std::string root = RealPath(folder + "/" + recorded);
+    if (root.empty()) return {};
+    if (root == folder) return root;
+    if (const std::string given = project.empty() ? std::string() : RealPath(project);
+        !given.empty() && PathInside(given, root))
+        return root;
+    const std::string id = WorkspaceValue(db, "ProjectFolder");
+    return !id.empty() && id == FileId(root) ? root : std::string();
 }
 
 enum class RowEnd { Done, NeedsVerify };
@@ -141,27 +170,55 @@ void MarkNeedsVerify(sqlite3* db, const std::string& source, const std::string& 
     mark.Bind(model).Bind(source).Run();
 }
 
-// The tag of this workspace's pending temporaries, or empty.
-std::string PendingTag(sqlite3* db) {
-    if (!HasTable(db, "ZvtWorkspace")) return {};
-    Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = 'Tag'");
-    const std::string tag = select.Step() ? select.Text(0) : std::string();
-    return tag.size() == kTagLength && std::all_of(tag.begin(), tag.end(), [](unsigned char c) { return std::isalnum(c); })
-               ? tag
-               : std::string();
+bool IsTag(const std::string& tag) {
+    return tag.size() == kTagLength &&
+           std::all_of(tag.begin(), tag.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string RandomName(std::size_t length) {
+    std::random_device random;
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += kNameLetters[random() % (sizeof kNameLetters - 1)];
+    return name;
+}
+
+void SetWorkspaceValue(sqlite3* db, const char* key, const std::string& value) {
+    Statement record(db, "INSERT OR REPLACE INTO ZvtWorkspace(Key, Value) VALUES(?1, ?2)");
+    record.Bind(std::string(key)).Bind(value).Run();
+}
+
+// The tag of the pending temporaries of the workspace file `workspace`
+// (written in the open transaction), or empty. A tag belongs to one file (its
+// device and inode, "TagFile"): a copy of the workspace (`cp A.db B.db`)
+// gets a tag of its own here, on its first open that may write, so it
+// never takes the original's temporaries for its own. A workspace that
+// recorded no file yet keeps its tag.
+std::string OwnTag(sqlite3* db, const std::string& workspace) {
+    const std::string file = FileId(workspace);
+    if (file.empty()) return {};
+    const std::string tag = WorkspaceValue(db, "Tag");
+    const std::string owner = WorkspaceValue(db, "TagFile");
+    if (IsTag(tag) && owner == file) return tag;
+    const std::string own = IsTag(tag) && owner.empty() ? tag : RandomName(kTagLength);
+    SetWorkspaceValue(db, "Tag", own);
+    SetWorkspaceValue(db, "TagFile", file);
+    return own;
 }
 
 // The rows finished (or dropped) and the killed runs' temporaries removed
 // (those no row names now that every row is done), in the open transaction.
-void FinishRows(sqlite3* db, const std::string& workspace) {
-    const std::string root = ProjectRoot(db, workspace);
+void FinishRows(sqlite3* db, const std::string& workspace, const std::string& project) {
+    const std::string root = ProjectRoot(db, workspace, project);
     Statement drop(db, "DELETE FROM ZvtPendingModels WHERE Source = ?1");
     for (const PendingRow& row : PendingRows(db)) {
         if (FinishRow(root, row) == RowEnd::NeedsVerify) MarkNeedsVerify(db, row.source, row.model);
         drop.Bind(row.source).Run();
     }
-    if (!root.empty()) RemoveStaleTemporariesUnder(root, "Models", PendingTag(db));
-    Exec(db, "DELETE FROM ZvtWorkspace WHERE Key = 'Running'");
+    // No writer holds the lock: every run's mark is an ended run's.
+    if (!root.empty()) RemoveStaleTemporariesUnder(root, "Models", OwnTag(db, workspace));
+    Exec(db, "DELETE FROM ZvtWorkspace WHERE Key LIKE 'Running%'");
 }
 
 }  // namespace
@@ -174,12 +231,9 @@ ModelIdentity IdentityOfModel(std::string_view bytes) {
 
 bool FileHasIdentity(int fd, const ModelIdentity& identity) {
     struct stat info;
-    if (identity.size < 0 || fstat(fd, &info) != 0 || info.st_size != identity.size) return false;
     std::uint64_t hash = 0;
-    if (std::size_t(identity.size) >= kHashAt + sizeof hash &&
-        pread(fd, &hash, sizeof hash, off_t(kHashAt)) != ssize_t(sizeof hash))
-        return false;
-    return hash == identity.hash;
+    return identity.size >= 0 && fstat(fd, &info) == 0 && info.st_size == identity.size &&
+           saved_file::FileIsWhole(fd, hash) && hash == identity.hash;
 }
 
 void AddModelIdentities(sqlite3* db) {
@@ -197,19 +251,19 @@ void AddModelIdentities(sqlite3* db) {
     }
 }
 
-std::string StartRun(sqlite3* db, const std::string& projectFromWorkspace) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    std::string tag;
-    for (std::size_t i = 0; i < kTagLength; ++i) tag += kLetters[random() % (sizeof kLetters - 1)];
-    Statement record(db, "INSERT OR REPLACE INTO ZvtWorkspace(Key, Value) VALUES('Project', ?1), ('Running', '1')");
-    record.Bind(projectFromWorkspace).Run();
-    Statement keep(db, "INSERT OR IGNORE INTO ZvtWorkspace(Key, Value) VALUES('Tag', ?1)");
-    keep.Bind(tag).Run();
-    return PendingTag(db);
+std::string StartRun(sqlite3* db, const std::string& path, const std::string& projectFromWorkspace, std::string& mark) {
+    const std::string folder = WorkspaceFolder(path);
+    SetWorkspaceValue(db, "Project", projectFromWorkspace);
+    SetWorkspaceValue(db, "ProjectFolder", folder.empty() ? folder : FileId(folder + "/" + projectFromWorkspace));
+    mark = "Running " + RandomName(kTagLength);
+    SetWorkspaceValue(db, mark.c_str(), "1");
+    return OwnTag(db, path);
 }
 
-void FinishRun(sqlite3* db) { Exec(db, "DELETE FROM ZvtWorkspace WHERE Key = 'Running'"); }
+void FinishRun(sqlite3* db, const std::string& mark) {
+    Statement drop(db, "DELETE FROM ZvtWorkspace WHERE Key = ?1");
+    drop.Bind(mark).Run();
+}
 
 int HoldModelsLock(const std::string& path) {
     const int fd = OpenFolder(path);
@@ -228,7 +282,7 @@ bool ModelsBusy(const std::string& path) {
     return busy;
 }
 
-void FinishPendingModels(sqlite3* db, const std::string& path) {
+void FinishPendingModels(sqlite3* db, const std::string& path, const std::string& project) {
     try {
         if (!HasWorkLeft(db)) return;
     } catch (const DbError&) {
@@ -241,7 +295,7 @@ void FinishPendingModels(sqlite3* db, const std::string& path) {
         try {
             Exec(db, "BEGIN IMMEDIATE");
             try {
-                FinishRows(db, path);
+                FinishRows(db, path, project);
                 Exec(db, "COMMIT");
             } catch (const DbError&) {
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -253,7 +307,7 @@ void FinishPendingModels(sqlite3* db, const std::string& path) {
     close(fd);
 }
 
-void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path) {
+void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path, const std::string& project) {
     try {
         if (!HasWorkLeft(reader) || !MayWrite(path)) return;
     } catch (const DbError&) {
@@ -262,7 +316,7 @@ void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 10000);
-        FinishPendingModels(db, path);
+        FinishPendingModels(db, path, project);
     }
     sqlite3_close(db);
 }
@@ -297,52 +351,73 @@ void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<Model
     }
 }
 
-void RecordSavedModel(sqlite3* db, const std::string& model, const std::string& file) {
-    if (!HasTable(db, "ZvtModels")) return;
-    ModelIdentity identity{kNeedsVerify, 0};
-    if (const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
-        struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            (info.st_size < off_t(kHashAt + sizeof identity.hash) ||
-             pread(fd, &identity.hash, sizeof identity.hash, off_t(kHashAt)) == ssize_t(sizeof identity.hash)))
-            identity.size = info.st_size;
-        close(fd);
-    }
-    Statement update(db, "UPDATE ZvtModels SET Size = ?2, Hash = ?3 WHERE Model = ?1 AND Size >= 0");
-    update.Bind(model).Bind(identity.size).Bind((long long)identity.hash).Run();
+namespace {
+
+// Why a reader of the pending model `model` must wait or verify again, or
+// empty when no row names it as pending.
+std::string PendingRefusal(sqlite3* db, const std::string& path, const std::string& model) {
+    Statement pending(db, "SELECT Source FROM ZvtPendingModels WHERE Model = ?1");
+    if (!pending.Bind(model).Step()) return {};
+    const std::string source = pending.Text(0);
+    if (ModelsBusy(path))
+        return "a verify of the workspace is at work and has not yet put the model of " + source +
+               " in place; read it once the verify has ended";
+    return "the workspace holds newer records of " + source +
+           " than this model (a verify ended before putting it in place); open the workspace where it may be "
+           "written, or verify " + source + " again";
 }
 
-std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string& model, const std::string& file) {
+// The source and identity the rows record for `model`; false when they keep none.
+bool DescribedModel(sqlite3* db, const std::string& model, std::string& source, ModelIdentity& identity) {
+    Statement select(db, "SELECT Source, Size, Hash FROM ZvtModels WHERE Model = ?1");
+    if (!select.Bind(model).Step()) return false;
+    source = select.Text(0);
+    identity = {select.Number(1), std::uint64_t(select.Number(2))};
+    return true;
+}
+
+}  // namespace
+
+std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string& model,
+                         std::optional<std::string_view> bytes) {
     if (!HasTable(db, "ZvtModels")) return {};
-    Statement pending(db, "SELECT Source FROM ZvtPendingModels WHERE Model = ?1");
-    if (pending.Bind(model).Step()) {
-        const std::string source = pending.Text(0);
-        if (ModelsBusy(path))
-            return "a verify of the workspace is at work and has not yet put the model of " + source +
-                   " in place; read it once the verify has ended";
-        return "the workspace holds newer records of " + source +
-               " than this model (a verify ended before putting it in place); open the workspace where it may be "
-               "written, or verify " + source + " again";
-    }
-    Statement identity(db, "SELECT Source, Size, Hash FROM ZvtModels WHERE Model = ?1");
-    if (!identity.Bind(model).Step()) return {};  // verified before identities were kept
-    const std::string source = identity.Text(0);
-    const ModelIdentity described{identity.Number(1), std::uint64_t(identity.Number(2))};
+    if (std::string waiting = PendingRefusal(db, path, model); !waiting.empty()) return waiting;
+    if (!bytes) return {};  // the reader says it is missing
+    std::string source;
+    ModelIdentity described;
+    if (!DescribedModel(db, model, source, described)) return {};  // verified before identities were kept
     const std::string again = "; verify " + source + " again into this workspace";
     if (described.size == kNeedsVerify)
         return "it may not be the model the workspace's rows of " + source +
                " describe (a verify ended before putting it in place)" + again;
-    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};  // the reader says why it cannot read it
-    struct stat info;
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool same = regular && FileHasIdentity(fd, described);
-    close(fd);
-    // What is no regular file (a FIFO, a folder) the reader refuses as such.
-    if (same || !regular) return {};
+    if (IdentityOfModel(*bytes) == described) return {};
     if (described.size == kNoModel) return "the workspace's rows of " + source + " describe no model" + again;
     return "it is not the model the workspace's rows of " + source +
            " describe (a verify of another workspace of the project, or a later one, wrote it)" + again;
+}
+
+std::string SaveReadModel(sqlite3* db, const std::string& path, const std::string& model, const ModelIdentity& read,
+                          const std::function<bool(ModelIdentity&)>& save) {
+    Exec(db, "BEGIN IMMEDIATE");
+    try {
+        std::string refusal;
+        std::string source;
+        ModelIdentity described;
+        if (ModelsBusy(path) || !PendingRefusal(db, path, model).empty())
+            refusal = "a verify of the workspace is at work";
+        else if (DescribedModel(db, model, source, described) && described != read)
+            refusal = "a verify wrote the workspace's rows of " + source + " since the model was read";
+        ModelIdentity saved;
+        if (refusal.empty() && save(saved)) {
+            Statement update(db, "UPDATE ZvtModels SET Size = ?2, Hash = ?3 WHERE Model = ?1 AND Size >= 0");
+            update.Bind(model).Bind(saved.size).Bind((long long)saved.hash).Run();
+        }
+        Exec(db, "COMMIT");
+        return refusal;
+    } catch (const DbError&) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 }  // namespace repository_sql

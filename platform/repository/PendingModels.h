@@ -22,24 +22,31 @@
 //
 // What a row names is from a file and so confined: the model's path is from
 // the project folder verify recorded (ZvtWorkspace, "Project", the path from
-// the workspace's folder), "Models/" and a name ending ".tree" with no ".."
-// in it, every folder walked without a link leading out; the temporary is a
-// pending temporary's name; a file is renamed or removed only when its
-// identity is the row's. A row of any other form is dropped and touches
-// nothing (its source then needs a verify).
+// the workspace's folder), taken only where what the user gave establishes
+// it (the workspace's real folder, the command's project folder, or the
+// folder verify found there by device and inode), "Models/" and a name
+// ending ".tree" with no ".." in it, every folder walked without a link
+// leading out; the temporary is a pending temporary's name; a file is
+// renamed or removed only when it is a whole saved model of the row's
+// identity (its body hashed again). A row of any other form is dropped and
+// touches nothing (its source then needs a verify).
 //
 // A process writing such models holds a shared lock on the workspace's
 // folder (flock: SQLite's own locks on the database are POSIX locks, which a
 // close of another descriptor of the file would drop). Another process's
 // open finishes the rows, and removes the temporaries a killed run left in
 // Models/ (stale ones, and pending ones of the workspace's tag no row names
-// once the rows are done), only with the lock held exclusively.
+// once the rows are done), only with the lock held exclusively. Each run
+// keeps its own mark, and the tag is the workspace file's own (a copy makes
+// its own), so neither another run's end nor a copy's open loses what a
+// killed run left.
 #include "repository/Repository.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +69,9 @@ constexpr long long kNeedsVerify = -2;
 
 // The identity of a model's saved bytes (size and the hash in its header).
 REPOSITORY_API ModelIdentity IdentityOfModel(std::string_view bytes);
-// Whether the file open at `fd` has `identity`.
+// Whether the file open at `fd` is the model of `identity`: of its size, a
+// whole saved file (its body hashes to its header's hash, read again to its
+// end) whose header holds the hash.
 bool FileHasIdentity(int fd, const ModelIdentity& identity);
 
 // Moves a workspace of schema 10 or older to the tables of these models: a
@@ -77,12 +86,15 @@ void AddModelIdentities(sqlite3* db);
 extern const char* const kRecordPendingModel;
 extern const char* const kRecordModelRemoval;
 extern const char* const kRecordModelIdentity;
-// Records the project folder's path from the workspace's folder, and that a
-// run is at work (until FinishRun); the tag that starts the names of the
-// workspace's pending temporaries (made on the first run), by which the
-// clean-up after a killed run knows its own (empty when unknown).
-std::string StartRun(sqlite3* db, const std::string& projectFromWorkspace);
-void FinishRun(sqlite3* db);
+// Records, for the workspace `path`, the project folder's path from the
+// workspace's folder with the folder's device and inode, and that this run
+// is at work (its own mark, `mark`, until FinishRun: a run that ends leaves
+// another's mark standing); the tag that starts the names of the
+// workspace's pending temporaries (made on the first run of this workspace
+// file), by which the clean-up after a killed run knows its own (empty when
+// unknown).
+std::string StartRun(sqlite3* db, const std::string& path, const std::string& projectFromWorkspace, std::string& mark);
+void FinishRun(sqlite3* db, const std::string& mark);
 
 // Holds the lock of the workspace `path` for a process that writes models,
 // shared, until the descriptor is closed; -1 when the folder cannot be opened.
@@ -93,11 +105,14 @@ bool ModelsBusy(const std::string& path);
 
 // Finishes what an ended run left in the workspace `path` on `db` (open
 // for writing) when no writer holds the lock: the pending rows, the stale
-// temporaries of Models/.
-void FinishPendingModels(sqlite3* db, const std::string& path);
+// temporaries of Models/. Only in the project folder the workspace records
+// where it is the folder of the workspace's real path, lies in `project`
+// (the command's project folder, when it names one) or is the folder
+// verify recorded; rows are dropped otherwise, touching nothing.
+void FinishPendingModels(sqlite3* db, const std::string& path, const std::string& project);
 // For an open for reading: the same through a connection of its own when
 // there is anything to finish and this user may write the workspace.
-void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path);
+void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path, const std::string& project);
 
 // In one transaction: each model whose row is still this run's is put in
 // place (or its earlier model removed) and its row dropped; a model that
@@ -108,13 +123,18 @@ using PreparedStatements = std::function<Statement&(const char* sql)>;
 void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<ModelToSettle>& models,
                   const PreparedStatements& prepared);
 
-// The model `model` saved again at `file` by a run that read it beside the
-// rows: they now describe its identity (nothing when they keep none).
-void RecordSavedModel(sqlite3* db, const std::string& model, const std::string& file);
+// The model `model`, read as `read` beside the rows, saved again by `save`
+// (which gives the identity of what it wrote) and recorded, in one
+// transaction: only while no verify holds the workspace or has a row of it
+// pending, and the rows still describe what was read (a verify committed
+// since has replaced them). The reason it was not saved, or empty.
+std::string SaveReadModel(sqlite3* db, const std::string& path, const std::string& model, const ModelIdentity& read,
+                          const std::function<bool(ModelIdentity&)>& save);
 
-// Why the model at `model` (its path from the project folder) may not be
-// read beside the workspace's rows, or empty when it may.
-// `file`: where it is.
-std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string& model, const std::string& file);
+// Why the model `model` (its path from the project folder), whose bytes a
+// reader holds (`bytes`, the one read it decodes; none: it is missing), may
+// not be read beside the workspace's rows, or empty when it may.
+std::string ModelRefusal(sqlite3* db, const std::string& path, const std::string& model,
+                         std::optional<std::string_view> bytes);
 
 }  // namespace repository_sql

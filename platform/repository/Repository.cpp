@@ -629,7 +629,7 @@ std::string OpenFailure(const std::string& path, const DbError& failure) {
 }  // namespace
 
 std::unique_ptr<Repository> Repository::Open(const std::string& path, const RepositoryModel& model, std::string& error,
-                                             Access access) {
+                                             Access access, const std::string& project) {
     // A repository object, its connection and its statements are used by one
     // thread at a time: the connection needs no lock of its own.
     sqlite3* db = nullptr;
@@ -678,8 +678,8 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
         return nullptr;
     }
     // Before anything reads a model: those an ended writer left are put in place.
-    if (access == Access::Write) FinishPendingModels(db, path);
-    else FinishPendingModelsIfAllowed(db, path);
+    if (access == Access::Write) FinishPendingModels(db, path, project);
+    else FinishPendingModelsIfAllowed(db, path, project);
     return repository;
 }
 
@@ -720,7 +720,7 @@ void Repository::RecordPendingModel(const std::string& source, const PendingMode
 std::string Repository::HoldModels(const std::string& projectFromWorkspace) {
     if (modelsLock_ < 0) modelsLock_ = HoldModelsLock(path_);
     try {
-        return StartRun(db_, projectFromWorkspace);
+        return StartRun(db_, path_, projectFromWorkspace, runMark_);
     } catch (const DbError&) {
         // Unrecorded, the next open cannot finish this run's rows: their sources then need a verify.
         return {};
@@ -729,7 +729,7 @@ std::string Repository::HoldModels(const std::string& projectFromWorkspace) {
 
 void Repository::FinishModels() {
     try {
-        FinishRun(db_);
+        FinishRun(db_, runMark_);
     } catch (const DbError&) {
     }
 }
@@ -745,19 +745,18 @@ bool Repository::SettleModels(std::vector<ModelToSettle>& models, const std::str
     }
 }
 
-bool Repository::RecordSavedModel(const std::string& model, const std::string& file, std::string& error) {
+std::string Repository::SaveReadModel(const std::string& model, const repository_sql::ModelIdentity& read,
+                                      const std::function<bool(repository_sql::ModelIdentity&)>& save) {
     try {
-        repository_sql::RecordSavedModel(db_, model, file);
-        return true;
+        return repository_sql::SaveReadModel(db_, path_, model, read, save);
     } catch (const DbError& e) {
-        error = "the identity of " + file + " was not recorded: " + e.what();
-        return false;
+        throw RepositoryError(e.what());
     }
 }
 
-std::string Repository::ModelRefusal(const std::string& model, const std::string& file) const {
+std::string Repository::ModelRefusal(const std::string& model, std::optional<std::string_view> bytes) const {
     try {
-        return repository_sql::ModelRefusal(db_, path_, model, file);
+        return repository_sql::ModelRefusal(db_, path_, model, bytes);
     } catch (const DbError& e) {
         throw RepositoryError(e.what());
     }

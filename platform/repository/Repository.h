@@ -16,12 +16,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
 class Checkpointer;
 namespace repository_sql {
 class Statement;
+struct ModelIdentity;
 }
 
 struct RepositoryAttribute {
@@ -104,8 +106,10 @@ public:
     // Opens the database file: for writing creates it and its tables when
     // missing; for reading creates and changes nothing. Null with `error` set
     // when it cannot be opened or its tables are not a repository's.
+    // `project`: the project folder the command names (empty: none), in
+    // which an ended run's pending models may be finished (PendingModels.h).
     static std::unique_ptr<Repository> Open(const std::string& path, const RepositoryModel& model, std::string& error,
-                                            Access access = Access::Write);
+                                            Access access = Access::Write, const std::string& project = {});
     ~Repository();
     Repository(const Repository&) = delete;
     Repository& operator=(const Repository&) = delete;
@@ -150,14 +154,18 @@ public:
     // False with `error` set when the rows cannot be written (they then stay
     // for the next open).
     bool SettleModels(std::vector<ModelToSettle>& models, const std::string& projectRoot, std::string& error);
-    // Why the model `model` (its path from the project folder), at `file`,
-    // may not be read beside this workspace's rows (not yet in place, or not
-    // the model they describe), or empty when it may.
-    std::string ModelRefusal(const std::string& model, const std::string& file) const;
-    // The model `model` (its path from the project folder), read beside the
-    // rows and saved again at `file` (a rules run's marks): the rows now
-    // describe what was saved. False with `error` set when it cannot be recorded.
-    bool RecordSavedModel(const std::string& model, const std::string& file, std::string& error);
+    // Why the model `model` (its path from the project folder), read as
+    // `bytes` (none: it is missing), may not be read beside this workspace's
+    // rows (not yet in place, or not the model they describe), or empty when
+    // it may.
+    std::string ModelRefusal(const std::string& model, std::optional<std::string_view> bytes) const;
+    // The model `model` (its path from the project folder), read as `read`
+    // beside the rows, saved again by `save` (a rules run's marks; it gives
+    // the identity of what it wrote) and recorded, only while no verify holds
+    // the workspace and the rows still describe what was read: the reason it
+    // was not saved, or empty. RepositoryError when the rows cannot be read.
+    std::string SaveReadModel(const std::string& model, const repository_sql::ModelIdentity& read,
+                              const std::function<bool(repository_sql::ModelIdentity&)>& save);
 
     // The content, read in one transaction; RepositoryError when it cannot be
     // read or is inconsistent.
@@ -248,6 +256,7 @@ private:
     sqlite3* db_;
     std::string path_;
     int modelsLock_ = -1;
+    std::string runMark_;  // this run's mark in the workspace (HoldModels)
     RepositoryModel model_;
     int failAfterRows_ = -1;
     bool failGroupCommit_ = false;

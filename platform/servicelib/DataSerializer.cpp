@@ -7,6 +7,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 #include "baselib/Node.h"
+#include "baselib/SavedFileHeader.h"
 #include "baselib/ZstdContexts.h"
 #include "servicelib/CrosswebIds.h"
 
@@ -17,18 +18,8 @@
 
 namespace {
 
-constexpr char kMagic[4] = {'Z', 'V', 'S', 'V'};
-// 1: the body is a container as it stands; 2: the body is a compact
-// container packed as one zstd frame; 3 (written now): as 2, with the
-// container's size after the hash, so that the body unpacks to exactly that
-// many bytes (the hash covers the size too, after the body).
-constexpr std::uint32_t kPlainVersion = 1;
-constexpr std::uint32_t kPackedVersion = 2;
-constexpr std::uint32_t kSizedVersion = 3;
-constexpr std::size_t kHashAt = sizeof kMagic + sizeof kPlainVersion;
-constexpr std::size_t kHeaderSize = kHashAt + sizeof(std::uint64_t);  // versions 1 and 2
-constexpr std::size_t kSizeAt = kHeaderSize;
-constexpr std::size_t kSizedHeaderSize = kSizeAt + sizeof(std::uint64_t);
+using namespace saved_file;
+
 // zstd's level 1: a program's model packs in a fraction of the time its
 // verify takes (a few hundred microseconds for a 318-line program), to about
 // a fifth of the compact container.
@@ -49,43 +40,11 @@ constexpr std::size_t kFirstUnpackRatio = 8;
 const char16_t* const kFileTableRoot = u"FileTable";
 const char16_t* const kCrossRefIdsRoot = u"CrossRefIds";
 
-constexpr std::uint64_t kHashBasis = 0xcbf29ce484222325ULL;
-
-// FNV-1a; eight bytes a round, as every saved model's body is hashed whole.
-std::uint64_t ContinueHash(std::uint64_t hash, const std::uint8_t* data, std::size_t size) {
-    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        hash = (hash ^ data[i]) * kPrime;
-        hash = (hash ^ data[i + 1]) * kPrime;
-        hash = (hash ^ data[i + 2]) * kPrime;
-        hash = (hash ^ data[i + 3]) * kPrime;
-        hash = (hash ^ data[i + 4]) * kPrime;
-        hash = (hash ^ data[i + 5]) * kPrime;
-        hash = (hash ^ data[i + 6]) * kPrime;
-        hash = (hash ^ data[i + 7]) * kPrime;
-    }
-    for (; i < size; ++i) hash = (hash ^ data[i]) * kPrime;
-    return hash;
-}
-
 template <class T>
 void Put(std::vector<std::uint8_t>& out, T value) {
     std::uint8_t bytes[sizeof(T)];
     for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = std::uint8_t(value >> (8 * i));
     out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
-template <class T>
-void PutAt(std::uint8_t* at, T value) {
-    for (std::size_t i = 0; i < sizeof(T); ++i) at[i] = std::uint8_t(value >> (8 * i));
-}
-
-template <class T>
-T Get(const std::uint8_t* at) {
-    T value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) value |= T(at[i]) << (8 * i);
-    return value;
 }
 
 // One packing and one unpacking context per thread, kept between files:
@@ -132,21 +91,6 @@ private:
     std::uint64_t unpacked_ = 0;
     std::uint8_t packed_[64 * 1024];
 };
-
-// The hash of a sized body: the body's, continued over the size's bytes.
-std::uint64_t SizedHash(std::uint64_t bodyHash, std::uint64_t size) {
-    std::uint8_t bytes[sizeof size];
-    PutAt(bytes, size);
-    return ContinueHash(bodyHash, bytes, sizeof bytes);
-}
-
-// A header of version 3: the mark, the version, the hash, the size.
-void PutSizedHeader(std::uint8_t* header, std::uint64_t bodyHash, std::uint64_t size) {
-    std::memcpy(header, kMagic, sizeof kMagic);
-    PutAt(header + sizeof kMagic, kSizedVersion);
-    PutAt(header + kHashAt, SizedHash(bodyHash, size));
-    PutAt(header + kSizeAt, size);
-}
 
 // The body a packing gives: the hash of the packed bytes and the size of the
 // container they hold.
@@ -286,30 +230,17 @@ std::vector<std::uint8_t> FrameSavedBody(const std::vector<std::uint8_t>& body) 
 
 bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, std::string& error) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-    if (file.size() < kHeaderSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
-        error = "not a saved file";
-        return false;
-    }
-    const std::uint32_t version = Get<std::uint32_t>(bytes + sizeof kMagic);
-    if (version != kPlainVersion && version != kPackedVersion && version != kSizedVersion) {
-        error = "unknown version";
-        return false;
-    }
-    const bool sized = version == kSizedVersion;
-    const std::size_t headerSize = sized ? kSizedHeaderSize : kHeaderSize;
-    if (file.size() < headerSize) {
-        error = "not a saved file";
-        return false;
-    }
-    const std::uint8_t* data = bytes + headerSize;
-    const std::size_t size = file.size() - headerSize;
-    const std::uint64_t claimed = sized ? Get<std::uint64_t>(bytes + kSizeAt) : 0;
-    const std::uint64_t hash = SavedBodyHash(data, size);
-    if ((sized ? SizedHash(hash, claimed) : hash) != Get<std::uint64_t>(bytes + kHashAt)) {
+    Header header;
+    if (!ReadHeader(bytes, file.size(), header, error)) return false;
+    const bool sized = header.version == kSizedVersion;
+    const std::uint8_t* data = bytes + header.length;
+    const std::size_t size = file.size() - header.length;
+    const std::uint64_t claimed = header.size;
+    if (header.ExpectedHash(SavedBodyHash(data, size)) != header.hash) {
         error = "damaged (its hash differs)";
         return false;
     }
-    if (version == kPlainVersion) {
+    if (header.version == kPlainVersion) {
         body.assign(data, data + size);
         return true;
     }
@@ -359,7 +290,7 @@ bool CDataSerializer::Store(const String& file) {
     return WriteSaved(file, registered_, error_);
 }
 
-bool CDataSerializer::Load(const String& file) {
+bool CDataSerializer::Load(const String& file, const ModelCheck& check) {
     restored_.clear();
     owned_.clear();
     std::string path;
@@ -370,8 +301,16 @@ bool CDataSerializer::Load(const String& file) {
     std::string bytes;
     const std::size_t limit = std::size_t(cfg->GetMaxSourceSize());
     const InputResult read = ReadConfinedFile(ProjectFolder(), path, limit, bytes);
+    // The bytes decoded are the bytes checked: one read, never a second open.
+    const bool missing = read.fault == InputFault::Missing;
+    if (check && (missing || read.fault == InputFault::None))
+        if (std::string refused = check(file, missing ? std::nullopt : std::optional<std::string_view>(bytes));
+            !refused.empty()) {
+            error_ = std::move(refused);
+            return false;
+        }
     if (read.fault != InputFault::None) {
-        error_ = read.fault == InputFault::Missing ? "missing" : "not readable: " + InputFaultReason(read, limit);
+        error_ = missing ? "missing" : "not readable: " + InputFaultReason(read, limit);
         return false;
     }
     std::vector<std::uint8_t> body;
@@ -446,9 +385,7 @@ CNode* RestoreTree(CNode*, const String& file, const String& rootName, std::stri
         if (error) *error = why;
         return nullptr;
     };
-    if (const ModelCheck& check = CurrentModelCheck())
-        if (std::string refused = check(file); !refused.empty()) return fail(refused);
-    if (!serializer.Load(file)) return fail(serializer.Error());
+    if (!serializer.Load(file, CurrentModelCheck())) return fail(serializer.Error());
     std::unique_ptr<Persistent> files(serializer.GetRestored(String(kFileTableRoot)));
     auto* table = dynamic_cast<CFileTable*>(files.get());
     Persistent* root = serializer.GetRestored(rootName);

@@ -22,7 +22,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CNode;
@@ -48,6 +50,10 @@ SERVICELIB_API std::string ProjectFolder();
 // would leave it (absolute, "..", empty).
 SERVICELIB_API bool ProjectFilePath(const String& name, std::string& path);
 
+// The reason to refuse the saved file `file` whose bytes are `bytes` (none:
+// it is missing), or empty.
+using ModelCheck = std::function<std::string(const String& file, std::optional<std::string_view> bytes)>;
+
 class SERVICELIB_API CDataSerializer {
 public:
     CDataSerializer();
@@ -62,8 +68,10 @@ public:
     // folder). False, with the fault reported, when nothing was written.
     bool Store(const String& file);
     // Reads `file`; false when it is missing, outside the project folder,
-    // damaged or malformed (Error() says why). Nodes go to the current arena.
-    bool Load(const String& file);
+    // damaged or malformed (Error() says why), or refused by `check` (asked
+    // with the bytes read, before they are decoded, or with none when the
+    // file is missing). Nodes go to the current arena.
+    bool Load(const String& file, const ModelCheck& check = {});
     // An object read by the last Load, or null. Objects that are not nodes
     // pass to the caller, who deletes them; the others stay with the
     // serializer and are deleted with it.
@@ -91,8 +99,8 @@ SERVICELIB_API bool SaveTreeBytes(CNode* program, const String& rootName, std::s
 // not used: the saved tree replaces it.
 SERVICELIB_API CNode* RestoreTree(CNode* program, const String& file, const String& rootName,
                                   std::string* error = nullptr);
-// Asked by RestoreTree before it reads `file`: the reason to refuse it (the
-// workspace's rows are newer than the model there), or empty. One a process;
-// an empty function for none.
-using ModelCheck = std::function<std::string(const String& file)>;
+// Asked by RestoreTree with the bytes of `file` it has read, before it
+// decodes them: the reason to refuse them (they are not the model the
+// workspace's rows describe), or empty. One a process; an empty function for
+// none.
 SERVICELIB_API void SetModelCheck(ModelCheck check);

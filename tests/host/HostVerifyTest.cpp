@@ -817,9 +817,7 @@ protected:
         return found;
     }
     HostRun VerifyAll(long fileSizeLimit = 0, const std::string& name = "ws.db") {
-        std::vector<std::string> args{"verify", "--jobs", "1", "--workspace", (project / name).string()};
-        for (int i = 0; i < kSources; ++i) args.push_back(Source(i));
-        return Host(args, fileSizeLimit);
+        return Host(VerifyArgs(name), fileSizeLimit);
     }
     // The workspace and the models as they were saved into `copy`, or saved there.
     void Keep(const std::filesystem::path& copy) {
@@ -850,6 +848,17 @@ protected:
         states.after = States();
         return states;
     }
+    // Checks that every source is wholly as either clean run left it: how many as the later one.
+    int WhollyOldOrNew(const CleanStates& clean, const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> now = States();
+        int changed = 0;
+        for (std::size_t i = 0; i < std::size_t(kSources); ++i) {
+            EXPECT_TRUE(now[i] == clean.before[i] || now[i] == clean.after[i]) << Source(int(i)) << "\n" << now[i];
+            changed += now[i] == clean.after[i];
+        }
+        return changed;
+    }
     // From the kept first state, a verify killed between a group's commit
     // and the renaming of its models.
     void VerifyFromBeforeKilledAtItsRenames() {
@@ -873,6 +882,57 @@ protected:
             }
         });
     }
+    // Starts the host with `args` and the test hooks `hooks` set (a hook that
+    // stops the process, raise(SIGSTOP), among them), its output into `out`,
+    // and returns once it has stopped there: its pid, or 0 when it ended
+    // without stopping.
+    pid_t StartPaused(const std::vector<std::string>& args, const std::vector<std::string>& hooks,
+                      const std::filesystem::path& out) {
+        std::vector<std::string> words{executable, "--project", project.string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<std::string> settings;
+        for (char** variable = environ; *variable; ++variable) settings.emplace_back(*variable);
+        for (const std::string& hook : hooks) settings.push_back(hook + "=1");
+        std::vector<char*> argv, envp;
+        for (std::string& w : words) argv.push_back(w.data());
+        for (std::string& v : settings) envp.push_back(v.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0) _exit(127);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close_range(3, ~0U, 0);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status) ? pid : 0;
+    }
+    // Lets the paused process go on (`signal` SIGCONT) or ends it (SIGKILL):
+    // its exit code once it has ended, -1 when a signal ended it.
+    static int Resume(pid_t pid, int signal) {
+        kill(pid, signal);
+        if (signal != SIGKILL) kill(pid, SIGCONT);
+        int status = 0;
+        while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) kill(pid, SIGCONT);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<std::string> VerifyArgs(const std::string& name = "ws.db") {
+        std::vector<std::string> args{"verify", "--jobs", "1", "--workspace", (project / name).string()};
+        for (int i = 0; i < kSources; ++i) args.push_back(Source(i));
+        return args;
+    }
+    // The names in Models/, sorted.
+    std::vector<std::string> ModelFiles() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(project / "Models"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 // A run killed at any point, or one on a full disk, leaves every source's
@@ -880,19 +940,9 @@ protected:
 // as a run never interrupted writes them; a full disk is counted in the
 // summary and ends the run with 2.
 TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
-    const auto [before, after] = VerifyFirstThenThirdVersions();
+    const CleanStates clean = VerifyFirstThenThirdVersions();
     ASSERT_FALSE(HasFailure());
-    const auto check = [&](const char* what) {
-        SCOPED_TRACE(what);
-        const std::vector<std::string> now = States();
-        int changed = 0;
-        for (int i = 0; i < kSources; ++i) {
-            EXPECT_TRUE(now[std::size_t(i)] == before[std::size_t(i)] || now[std::size_t(i)] == after[std::size_t(i)])
-                << Source(i) << "\n" << now[std::size_t(i)];
-            changed += now[std::size_t(i)] == after[std::size_t(i)];
-        }
-        return changed;
-    };
+    const auto check = [&](const char* what) { return WhollyOldOrNew(clean, what); };
     // Killed once the report of the given source is out (-1: at once).
     for (const int reported : {-1, 1, 6, 11}) {
         Restore(root / "before");
@@ -1004,6 +1054,73 @@ TEST_F(HostVerifyState, VerifiesAtWorkBesideEachOtherTakeNoTemporaries) {
                 << Source(i) << "\n" << state;
         }
     }
+}
+
+// A run killed after its pending temporaries were written leaves them to the
+// workspace's next open, whatever ran in between: a second verify of the same
+// workspace that ended meanwhile keeps the killed run's mark, and a copy of
+// the workspace (a user branching it) takes a tag of its own, so its open
+// removes none of the original's temporaries. Models/ then holds what a
+// clean run leaves, and each source is wholly old or new.
+TEST_F(HostVerifyState, AKilledRunsTemporariesAreFinishedWhateverRanBetween) {
+    const CleanStates clean = VerifyFirstThenThirdVersions();
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> cleanFiles = ModelFiles();
+    const auto oldOrNew = [&](const char* what) {
+        const int changed = WhollyOldOrNew(clean, what);
+        EXPECT_EQ(ModelFiles(), cleanFiles) << what;
+        return changed;
+    };
+    const std::string workspace = (project / "ws.db").string();
+    {
+        Restore(root / "before");
+        const pid_t first = StartPaused(VerifyArgs(), {"ZIVO_TEST_STOP_BEFORE_COMMIT"}, root / "first.txt");
+        ASSERT_GT(first, 0);
+        EXPECT_GT(Temporaries(), 0);
+        const HostRun second = Host({"verify", "--jobs", "1", "--workspace", workspace, Source(0)});
+        EXPECT_EQ(second.code, 0) << second.out << second.err;
+        Resume(first, SIGKILL);
+        EXPECT_EQ(oldOrNew("a second verify ended before the first was killed"), 1);
+    }
+    {
+        Restore(root / "before");
+        const pid_t run = StartPaused(VerifyArgs(), {"ZIVO_TEST_STOP_BEFORE_COMMIT", "ZIVO_TEST_KILL_BEFORE_RENAMES"},
+                                      root / "run.txt");
+        ASSERT_GT(run, 0);
+        RunSql(project / "ws.db", "VACUUM INTO '" + (project / "copy.db").string() + "'");
+        EXPECT_EQ(Resume(run, SIGCONT), -1);  // killed after its first commit, before its renames
+        EXPECT_GT(Temporaries(), 0);
+        EXPECT_EQ(Host({"query", "--workspace", (project / "copy.db").string()}).code, 0);
+        EXPECT_GT(oldOrNew("a copy of the workspace opened after the kill"), 0);
+    }
+}
+
+// A dead-code run saves the model it read (with its marks) only while the
+// workspace's rows are still those it read it beside: a verify committed
+// between its load and its save keeps its newer model and rows, and the run
+// says it did not save.
+TEST_F(HostVerifyState, ADeadCodeSaveNeverOverwritesANewerVerify) {
+    WriteSources(1);
+    ASSERT_EQ(VerifyAll().code, 0);
+    const std::string workspace = (project / "ws.db").string();
+    const auto model = project / "Models" / (Source(0) + ".tree");
+    const pid_t rules = StartPaused({"rules", "deadcode", "--workspace", workspace, Source(0)},
+                                    {"ZIVO_TEST_STOP_BEFORE_SAVE"}, root / "rules.txt");
+    ASSERT_GT(rules, 0);
+    WriteSources(3);
+    const HostRun verify = Host({"verify", "--jobs", "1", "--workspace", workspace, Source(0)});
+    ASSERT_EQ(verify.code, 0) << verify.out << verify.err;
+    const std::string verified = ReadAll(model);
+    EXPECT_LT(Resume(rules, SIGCONT), 2);
+    const std::string said = ReadAll(root / "rules.txt");
+    EXPECT_NE(said.find(Source(0) + ".tree was not saved again with its dead-code marks: a verify wrote the "
+                                     "workspace's rows of " + Source(0) + " since the model was read"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(ReadAll(model) == verified);  // the verify's model, not this run's older program
+    EXPECT_TRUE(DescribedByRows("ws.db", model));
+    const HostRun gdf = Host({"rules", "gdf", "--workspace", workspace, Source(0)});
+    EXPECT_LT(gdf.code, 2) << gdf.out << gdf.err;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "repository/PendingModels.h"
 
 #include "baselib/ConfinedFiles.h"
+#include "baselib/SavedFileHeader.h"
 
 #include "support/MemoryBudget.h"
 
@@ -1517,12 +1518,21 @@ TEST_F(RepositoryTest, AFlowTableOfAnotherKindIsRefused) {
     EXPECT_NE(error.find("ZvtFlowNodes is of another kind"), std::string::npos) << error;
 }
 
-// Bytes of a saved model as far as its identity goes: the header's mark,
-// version and hash (taken from `text`), then `text`.
+// A whole saved file as far as its identity goes: the header of version 1
+// (the mark, the version, the hash of the body) and `text` as its body.
 std::string ModelBytes(const std::string& text) {
-    std::string bytes = "ZVSV\3\0\0\0";
-    std::string hash = text + "........";
-    return bytes + hash.substr(0, 8) + text;
+    const std::uint64_t hash = saved_file::ContinueHash(
+        saved_file::kHashBasis, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::string bytes(saved_file::kMagic, sizeof saved_file::kMagic);
+    for (int i = 0; i < 4; ++i) bytes += char(saved_file::kPlainVersion >> (8 * i));
+    for (int i = 0; i < 8; ++i) bytes += char(hash >> (8 * i));
+    return bytes + text;
+}
+
+// Why the workspace refuses the model file `file` as a reader reads it.
+std::string RefusalOf(const Repository& repository, const std::string& model, const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) return repository.ModelRefusal(model, std::nullopt);
+    return repository.ModelRefusal(model, Bytes(file));
 }
 
 PendingModel PendingOf(const std::string& model, const std::string& temporary, const std::string& bytes) {
@@ -1570,12 +1580,12 @@ TEST_F(RepositoryTest, APendingModelIsFinishedByTheNextOpenThatMayWrite) {
         const PendingModel pending = c.removal ? PendingModel{"Models/sub/A.pli.tree", "", -1, 0}
                                                : PendingOf("Models/sub/A.pli.tree", temporary, newModel);
         ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &pending)) << error;
-        EXPECT_NE(repository->ModelRefusal(pending.model, (sub / "A.pli.tree").string()), "");
+        EXPECT_NE(repository->ModelRefusal(pending.model, Bytes(sub / "A.pli.tree")), "");
         repository.reset();
         auto opened = Repository::Open(workspace, model, error, c.access);
         ASSERT_TRUE(opened) << error;
         EXPECT_EQ(Rows(folder / "workspace.db", "SELECT count(*) FROM ZvtPendingModels"), "0\n");
-        const std::string refusal = opened->ModelRefusal(pending.model, (sub / "A.pli.tree").string());
+        const std::string refusal = RefusalOf(*opened, pending.model, sub / "A.pli.tree");
         EXPECT_EQ(refusal.find("verify A.pli again") != std::string::npos, c.needsVerify || (c.removal && *c.after))
             << refusal;
         const std::string after = std::string(c.after) == "new" ? newModel : std::string(c.after) == "old" ? oldModel : "";
@@ -1591,70 +1601,144 @@ TEST_F(RepositoryTest, APendingModelIsFinishedByTheNextOpenThatMayWrite) {
 // Crafted pending rows (a workspace is a file from outside) name files
 // outside the project, through links, or a user's own files: the next open
 // drops each and moves or deletes nothing but the workspace's own pending
-// temporaries, even where the row claims the file's true identity.
+// temporaries, even where the row claims the file's true identity. The
+// project folder is the one the workspace's real folder gives, never one a
+// row records above it, nor the folder of a link to the workspace.
 TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTemporaries) {
     const auto project = folder / "project";
     const auto outside = folder / "outside";
+    const auto elsewhere = folder / "elsewhere";  // a folder holding a link to the workspace
     std::filesystem::create_directories(project / "Models");
     std::filesystem::create_directories(outside / "Models");
+    std::filesystem::create_directories(folder / "Models");
+    std::filesystem::create_directories(elsewhere / "Models");
     std::filesystem::create_symlink(outside, project / "Models" / "link");
     const std::string victim = ModelBytes("a user's file");
     const std::string pendingName = ".~zvpnd-crafted0000a";
+    // A user's text of the saved form's length, and one shorter than a header.
+    const std::string text = "a user's notes, not a model at all", shortText = "ten bytes!";
+    const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(victim);
     // The files a row may aim at: each must stay as it is.
-    const std::vector<std::filesystem::path> kept = {
-        outside / "Models" / "victim.tree", outside / "victim.tree", outside / pendingName,
-        outside / "Models" / pendingName,   project / "Models" / "user.tree", project / "notes.txt",
-        project / "Models" / ".~zvtmp-crafted0000b"};
-    for (const auto& file : kept) std::ofstream(file) << victim;
+    const std::vector<std::pair<std::filesystem::path, std::string>> kept = {
+        {outside / "Models" / "victim.tree", victim}, {outside / "victim.tree", victim},
+        {outside / pendingName, victim}, {outside / "Models" / pendingName, victim},
+        {project / "Models" / "user.tree", victim}, {project / "notes.txt", victim},
+        {project / "Models" / ".~zvtmp-crafted0000b", victim},
+        {folder / "Models" / "victim.tree", victim}, {folder / "Models" / pendingName, victim},
+        {folder / "Models" / ".~zvtmp-crafted0000c", victim},
+        {elsewhere / "Models" / "victim.tree", victim}, {elsewhere / "Models" / pendingName, victim},
+        {project / "Models" / "notes.tree", text}, {project / "Models" / "short.tree", shortText}};
+    const auto workspace = project / "workspace.db";
+    std::filesystem::create_symlink(workspace, elsewhere / "workspace.db");
     // The temporary of this system's form is a live writer's.
+    std::ofstream(project / "Models" / ".~zvtmp-crafted0000b") << victim;
     const int live = open((project / "Models" / ".~zvtmp-crafted0000b").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(live, 0);
     ASSERT_EQ(flock(live, LOCK_SH), 0);
-    const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(victim);
     struct Case {
         const char* what;
         std::string project;  // the project folder recorded
         std::string model, temporary;
+        repository_sql::ModelIdentity named;  // what the row says the file is
+        std::filesystem::path openedAs;       // the workspace's path as opened
     };
+    const repository_sql::ModelIdentity otherIdentity{3, identity.hash};
+    const std::filesystem::path link = elsewhere / "workspace.db";
     const Case cases[] = {
-        {"a model leading up", ".", "../outside/Models/victim.tree", pendingName},
-        {"a model leading up, to remove", ".", "../outside/Models/victim.tree", ""},
-        {"a model under Models leading up", ".", "Models/../../outside/victim.tree", ""},
-        {"an absolute model", ".", (outside / "Models" / "victim.tree").string(), ""},
-        {"a model through a link", ".", "Models/link/victim.tree", ""},
-        {"a model through a link, renamed", ".", "Models/link/victim.tree", pendingName},
-        {"a project recorded elsewhere", "../outside", "Models/victim.tree", ""},
-        {"an absolute project", outside.string(), "Models/victim.tree", pendingName},
-        {"a user's file as the temporary", ".", "Models/user.tree", "../notes.txt"},
-        {"another process's temporary", ".", "Models/user.tree", ".~zvtmp-crafted0000b"},
-        {"a user's model of another identity", ".", "Models/user.tree", ""},
+        {"a model leading up", ".", "../outside/Models/victim.tree", pendingName, identity, workspace},
+        {"a model leading up, to remove", ".", "../outside/Models/victim.tree", "", identity, workspace},
+        {"a model under Models leading up", ".", "Models/../../outside/victim.tree", "", identity, workspace},
+        {"an absolute model", ".", (outside / "Models" / "victim.tree").string(), "", identity, workspace},
+        {"a model through a link", ".", "Models/link/victim.tree", "", identity, workspace},
+        {"a model through a link, renamed", ".", "Models/link/victim.tree", pendingName, identity, workspace},
+        {"a project recorded elsewhere", "../outside", "Models/victim.tree", "", identity, workspace},
+        {"an absolute project", outside.string(), "Models/victim.tree", pendingName, identity, workspace},
+        {"a project recorded above, to remove", "..", "Models/victim.tree", "", identity, workspace},
+        {"a project recorded above, a pending-form file there", "..", "Models/victim.tree", pendingName, identity,
+         workspace},
+        {"a link to the workspace from another folder", ".", "Models/victim.tree", "", identity, link},
+        {"a link to the workspace, a pending-form file there", ".", "Models/victim.tree", pendingName, identity, link},
+        {"a user's file as the temporary", ".", "Models/user.tree", "../notes.txt", identity, workspace},
+        {"another process's temporary", ".", "Models/user.tree", ".~zvtmp-crafted0000b", identity, workspace},
+        {"a user's model of another identity", ".", "Models/user.tree", "", otherIdentity, workspace},
+        {"a user's text named by its size and header bytes", ".", "Models/notes.tree", "",
+         repository_sql::IdentityOfModel(text), workspace},
+        {"a file under 16 bytes named by its size", ".", "Models/short.tree", "", {10, 0}, workspace},
     };
-    const auto workspace = project / "workspace.db";
     std::string error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        for (const auto& [file, bytes] : kept) std::ofstream(file) << bytes;
         {
             auto writer = Repository::Open(workspace.string(), model, error);
             ASSERT_TRUE(writer) << error;
             ASSERT_TRUE(writer->WriteProgram(Source("A.pli", "A", "IN", "B"), error)) << error;
         }
-        const long long size = std::string(c.what).find("another identity") != std::string::npos ? 3 : identity.size;
+        const std::string size = std::to_string(c.named.size), hash = std::to_string((long long)c.named.hash);
         RunSql(workspace, ("INSERT OR REPLACE INTO ZvtWorkspace VALUES('Project', '" + c.project + "');"
-                           "INSERT OR REPLACE INTO ZvtModels VALUES('" + c.model + "', 'A.pli', " +
-                           std::to_string(size) + ", " + std::to_string((long long)identity.hash) + ");"
-                           "INSERT INTO ZvtPendingModels VALUES('A.pli', '" + c.model + "', '" + c.temporary +
-                           "', " + std::to_string(size) + ", " + std::to_string((long long)identity.hash) + ");")
+                           "INSERT OR REPLACE INTO ZvtWorkspace VALUES('Running', '1');"
+                           "INSERT OR REPLACE INTO ZvtModels VALUES('" + c.model + "', 'A.pli', " + size + ", " +
+                           hash + ");"
+                           "INSERT INTO ZvtPendingModels VALUES('A.pli', '" + c.model + "', '" + c.temporary + "', " +
+                           size + ", " + hash + ");")
                               .c_str());
-        ASSERT_TRUE(Repository::Open(workspace.string(), model, error)) << error;
+        ASSERT_TRUE(Repository::Open(c.openedAs.string(), model, error)) << error;
         EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtPendingModels"), "0\n");
-        for (const auto& file : kept) {
-            ASSERT_TRUE(std::filesystem::exists(file)) << file;
-            EXPECT_EQ(Bytes(file), victim) << file;
+        for (const auto& [file, bytes] : kept) {
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
+            EXPECT_EQ(Bytes(file), bytes) << file;
         }
         EXPECT_FALSE(std::filesystem::exists(project / "Models" / "victim.tree"));
         EXPECT_TRUE(std::filesystem::is_symlink(project / "Models" / "link"));
     }
     close(live);
+}
+
+// A workspace in a folder of its project records the project above it: the
+// next open puts an ended run's model in place there when the command names
+// that project or the folder is the one the run recorded (its device and
+// inode), and leaves the project alone otherwise (the source then needs a
+// verify).
+TEST_F(RepositoryTest, APendingModelIsPlacedOnlyInAProjectTheOpenEstablishes) {
+    const auto sub = folder / "sub";
+    const auto workspace = sub / "ws.db";
+    const auto models = folder / "Models";
+    const std::string bytes = ModelBytes("the model");
+    struct Case {
+        const char* what;
+        std::filesystem::path project;  // the command's project folder
+        bool folderRecorded;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"the command names the project", folder, false, true},
+        {"the run recorded the folder", {}, true, true},
+        {"a project inside the workspace's folder named", sub, false, false},
+        {"neither", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(sub);
+        std::filesystem::remove_all(models);
+        std::filesystem::create_directories(sub);
+        std::filesystem::create_directories(models);
+        std::string error;
+        auto writer = Repository::Open(workspace.string(), model, error);
+        ASSERT_TRUE(writer) << error;
+        const std::string tag = writer->HoldModels("..");
+        ASSERT_EQ(tag.size(), 6u);
+        const std::string temporary = ".~zvpnd-" + tag + "waited";
+        std::ofstream(models / temporary) << bytes;
+        const PendingModel pending = PendingOf("Models/A.pli.tree", temporary, bytes);
+        ASSERT_TRUE(writer->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &pending)) << error;
+        if (!c.folderRecorded) RunSql(workspace, "DELETE FROM ZvtWorkspace WHERE Key = 'ProjectFolder'");
+        writer.reset();  // ended before its renames
+        ASSERT_TRUE(Repository::Open(workspace.string(), model, error, Repository::Access::Write, c.project.string()))
+            << error;
+        EXPECT_EQ(std::filesystem::exists(models / "A.pli.tree"), c.placed);
+        EXPECT_EQ(std::filesystem::exists(models / temporary), !c.placed);
+        EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtPendingModels"), "0\n");
+    }
 }
 
 // While a writer holds the workspace's models, another open leaves its
@@ -1692,7 +1776,7 @@ TEST_F(RepositoryTest, AWritersPendingModelIsLeftToIt) {
     ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &pending)) << error;
     auto other = Repository::Open((folder / "workspace.db").string(), model, error);
     ASSERT_TRUE(other) << error;
-    const std::string refusal = other->ModelRefusal(pending.model, (models / "A.pli.tree").string());
+    const std::string refusal = RefusalOf(*other, pending.model, models / "A.pli.tree");
     EXPECT_NE(refusal.find("a verify of the workspace is at work"), std::string::npos) << refusal;
     ASSERT_EQ(write(go[1], "x", 1), 1);
     close(go[1]);
@@ -1706,7 +1790,7 @@ TEST_F(RepositoryTest, AWritersPendingModelIsLeftToIt) {
     ASSERT_TRUE(repository->SettleModels(settled, folder.string(), error)) << error;
     EXPECT_EQ(settled[0].outcome, ModelToSettle::Outcome::Placed);
     EXPECT_EQ(Bytes(models / "A.pli.tree"), bytes);
-    EXPECT_EQ(other->ModelRefusal(pending.model, (models / "A.pli.tree").string()), "");
+    EXPECT_EQ(RefusalOf(*other, pending.model, models / "A.pli.tree"), "");
     // A later verify's row for the same source supersedes this one: its model is not placed.
     const PendingModel later = PendingOf("Models/A.pli.tree", ".~zvpnd-later0later00", ModelBytes("later"));
     ASSERT_TRUE(other->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &later)) << error;

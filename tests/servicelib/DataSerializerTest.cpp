@@ -101,6 +101,31 @@ TEST_F(DataSerializerTest, EveryDamagedByteIsRefused) {
     EXPECT_FALSE(truncated.Load(String("dead.list")));
 }
 
+// A reader's check is asked about the bytes it then decodes, from its one
+// read: a model another run renames into place after the check is not
+// decoded under the identity the check passed.
+TEST_F(DataSerializerTest, TheBytesCheckedAreTheBytesDecoded) {
+    ASSERT_TRUE(StoreNames("Models/A.tree", {"CHECKED"}));
+    ASSERT_TRUE(StoreNames("Models/next.tree", {"RENAMED_IN"}));
+    const std::string checked = Bytes("Models/A.tree");
+    const ModelCheck check = [&](const String&, std::optional<std::string_view> bytes) -> std::string {
+        std::error_code renamed;  // once: the second load finds the other run's model in place
+        std::filesystem::rename(dir_ / "Models/next.tree", dir_ / "Models/A.tree", renamed);
+        return bytes == checked ? "" : "not the model checked";
+    };
+    CDataSerializer serializer;
+    ASSERT_TRUE(serializer.Load(String("Models/A.tree"), check)) << serializer.Error();
+    std::unique_ptr<Persistent> root(serializer.GetRestored(String("Deads")));
+    auto* names = dynamic_cast<StringPList*>(root.get());
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->Count(), 1);
+    EXPECT_EQ((*names)[0].ToConstChar(), "CHECKED");
+    // A refusal is the load's error.
+    CDataSerializer refused;
+    EXPECT_FALSE(refused.Load(String("Models/A.tree"), check));
+    EXPECT_EQ(refused.Error(), "not the model checked");
+}
+
 TEST_F(DataSerializerTest, NamesStayInsideTheProjectFolder) {
     EXPECT_FALSE(StoreNames("../outside.list", {"P"}));
     EXPECT_FALSE(std::filesystem::exists(dir_.parent_path() / "outside.list"));
