@@ -64,5 +64,7 @@ host_suite="$asan/bin/host_tests" host_parts=$((2 * jobs))
 # run) are checked once, optimised, above: under the sanitizers each of their
 # hundreds of processes spends a second loading the instrumented libraries,
 # which made them three quarters of this phase on two cores. The sanitizers
-# see the same code through the unit suites and the other script tests.
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure -R '^(Host\.|desk_scenario_|Fuzz\.|Layout\.)' -LE corpus
+# see the same code through the unit suites and the other script tests. The
+# workbench's real-window scenarios run here too, each on a virtual display
+# of its own with a window manager (one at a time: they share the keyboard).
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure -R '^(Host\.|desk_scenario_|desk_realwindow_|Fuzz\.|Layout\.)' -LE corpus
