@@ -261,7 +261,7 @@ void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path) {
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 10000);
+        SetBusyTimeout(db);
         FinishPendingModels(db, path);
     }
     sqlite3_close(db);
