@@ -19,6 +19,7 @@
 #include <boost/context/fiber.hpp>
 
 #include <cstdio>
+#include <new>
 
 int MacroDialectLevel = 20;
 
@@ -138,6 +139,11 @@ void RunMacroInput(const String& name, CallLexer* sink) {
     } catch (boost::context::detail::forced_unwind&) {
         out.Abandon();
         throw;
+    } catch (const std::bad_alloc&) {
+        // No end of input: the reader would take the text so far as whole
+        // (and put it in place) before the failure reached it.
+        out.Abandon();
+        throw;
     } catch (...) {
         out.SendEnd(main.LastStop());
         throw;
@@ -204,6 +210,8 @@ void MacroMain(MacroConfiguration& configuration) {
     } catch (MacroRunAbandoned&) {
     } catch (boost::context::detail::forced_unwind&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw;  // the command ends as out of memory, never as a program's fault
     } catch (...) {
         ErrorTable->Error(FileCoordinate(), kUnexpectedFailure);
     }

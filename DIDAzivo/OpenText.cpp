@@ -54,6 +54,14 @@ bool IsRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+// Something that is no regular file (links followed): never read, but named
+// when no member is found.
+bool IsOtherThanRegularFile(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 // The member as the recursive-inclusion message names it: followed by the
 // configured extensions as one text, unless it is written with one of them.
 String MemberWithExtensions(const lex& name) {
@@ -855,9 +863,10 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
     if (const int cap = MacroLimitSettings().MaxIncludeDepth; run && int(run->includeNames.size()) >= cap)
         EndMacroRun(name.start, msgMacroIncludeTooDeep, Whole(cap));
     const DidAzivoConfiguration& conf = Conf();
+    String refused;  // the first thing under the name that is no regular file
     for (const String& dir : MemberFolders(conf)) {
         for (const String& ext : conf.includeExtensions) {
-            std::optional<String> path = FindIncludeFile(dir, name.text, ext);
+            std::optional<String> path = FindIncludeFile(dir, name.text, ext, &refused);
             if (!path) continue;
             if (run && run->IncludeOpen(*path)) {
                 Report(name.start, 5979, MemberWithExtensions(name));
@@ -872,7 +881,10 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
         }
     }
     RegisterMissing(name);
-    Report(name.start, 5631, name.text, TriedExtensions(), SearchedFolders());
+    // A member that stands there but cannot be read (a FIFO would block the
+    // run) is named with its reason rather than called missing.
+    if (!refused.isEmpty()) Report(name.start, msgInputNotRegular, refused);
+    else Report(name.start, 5631, name.text, TriedExtensions(), SearchedFolders());
     return false;
 }
 
@@ -952,7 +964,8 @@ IncludeFolder PlaceOfIncludeFolder(const String& dir, std::string* realFolder) {
     return IncludeFolder::Inside;
 }
 
-std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
+std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension,
+                                      String* refused) {
     const std::string folder = IncludeFolderPath(dir);
     std::string exact;
     if (!ConfinePath(folder, name + extension, exact)) return std::nullopt;
@@ -962,13 +975,19 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
     // ConfinePath cleaned the name; keep the project-relative form of it.
     const std::string project = ProjectFile(String());
     auto relative = [&](const std::string& full) { return String(full.substr(project.size())); };
+    const auto refuse = [&](const std::string& path) {
+        if (refused && refused->isEmpty() && IsOtherThanRegularFile(path)) *refused = relative(path);
+    };
     if (IsRegularFile(exact) && confined(exact)) return relative(exact);
+    refuse(exact);
 
     const std::filesystem::path wanted(exact);
     const String wantedName = String(wanted.filename().string()).Upper();
     // Several spellings may match: the smallest name wins, whatever the folder order.
-    for (const std::string& path : FolderSpellings(wanted.parent_path().string(), wantedName))
+    for (const std::string& path : FolderSpellings(wanted.parent_path().string(), wantedName)) {
         if (IsRegularFile(path) && confined(path)) return relative(path);
+        refuse(path);
+    }
     return std::nullopt;
 }
 

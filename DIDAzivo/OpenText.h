@@ -36,8 +36,11 @@ DIDAZIVO_API String RescanMacroText(const String& text, const Pos& start, const 
 // The path, relative to the project folder, of the member `name + extension`
 // in the include directory `dir`: the exact name first, then the one file of
 // that folder whose name matches ignoring case. A name that would leave the
-// directory (absolute, "..") finds nothing.
-std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension);
+// directory (absolute, "..") finds nothing. Where only something that is no
+// regular file (a FIFO, a folder, a device) stands under the name, its path
+// goes into `refused` when that is given and still empty.
+std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension,
+                                      String* refused = nullptr);
 // Where an include directory lies: members are read only from one inside the
 // project folder (by real path); `realFolder`, when given, receives its real path then.
 enum class IncludeFolder { Inside, OutsideProject, Missing };

@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -96,6 +97,9 @@ CpliProgram* Run(CpliProgram*& program, const String& description) {
 extern "C" CpliProgram* PliRules(CpliProgram* program, const char16_t* description) {
     try {
         return Run(program, String(description ? description : u""));
+    } catch (const std::bad_alloc&) {
+        SliceCtx = nullptr;
+        throw;  // out of memory ends the command
     } catch (const std::exception& e) {
         SliceCtx = nullptr;
         ErrorTable->Error(FileCoordinate(), msgPlatformError, String(e.what()));

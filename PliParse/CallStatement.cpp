@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int kIdentifierExpected = 5766;
+
 // The options, in any order. A TASK without an operand is accepted, and a
 // TASK that fails does not end the statement by itself.
 struct CallOption {
@@ -59,12 +61,25 @@ bool EatCallOption(PliParser& parser, CpliCallStatement* call, const CallOption&
     return true;
 }
 
+// The entry reference called: a reference (qualified, located, with
+// argument lists), never an operator's expression, so that `CALL A=B(1);`
+// fails at its "=" (5771). Only relaxed parsing takes any expression.
+CpliExpr* EatCallee(PliParser& parser) {
+    if (PLICfg->GetRelaxedParsing()) return EatExpression(parser);
+    if (parser.PeekKind() == ltLParen) {
+        const lex open = parser.Next();
+        SyntaxError(open.start, kIdentifierExpected, open.text);
+        return nullptr;
+    }
+    return EatPrimary(parser);
+}
+
 }  // namespace
 
 CpliStatement* EatCall(PliParser& parser, const lex& keyword) {
     auto* call = new CpliCallStatement();
     call->Key = MarkOf(keyword);
-    CpliExpr* callee = EatExpression(parser);
+    CpliExpr* callee = EatCallee(parser);
     if (!callee) return nullptr;
     if (IsNodeKind(callee, CpliConst::ClassMark()))
         SyntaxErrorAt(callee->NodeStart(), 5812, WrittenConstantText(*static_cast<const CpliConst*>(callee)));

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <map>
+#include <new>
 #include <string>
 
 namespace {
@@ -87,6 +88,8 @@ void GuardedEmbeddedCall(EmbeddedInput& input, EmbeddedEntryProc entry, CSequenc
         throw;  // the gate is unwinding the fiber
     } catch (const MacroRunAbandoned&) {
         throw;  // the parse is being abandoned: the fiber must unwind
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory ends the command
     } catch (...) {
         if (cfg->GetPassExceptions()) throw;
     }

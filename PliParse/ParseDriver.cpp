@@ -25,6 +25,7 @@
 #include "servicelib/Tag.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -99,6 +100,8 @@ CpliProgram* RunPass(CpliProgram* program, Pass pass, const char* startLine) {
     std::fputs(startLine, stdout);
     try {
         return NodeIf<CpliProgram>(pass(program));
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory ends the command: no program's fault
     } catch (...) {
         if (cfg->GetPassExceptions()) throw;
         std::fputs("internal error in pliparse", stdout);

@@ -10,6 +10,7 @@
 #include "baselib/Files.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,11 @@ void PreprocessSource(int, const char* source, const char* out) {
     } catch (ErrDescr* error) {
         delete error;
         std::fputs("Preprocessing errors\n", stdout);
+    } catch (const std::bad_alloc&) {
+        // Out of memory ends the command; the output is not put in place.
+        delete layout;
+        layout = previousLayout;
+        throw;
     } catch (...) {
         // Nothing may cross into the host.
         std::fputs("Preprocessing errors\n", stdout);

@@ -55,10 +55,11 @@ bool ReadJob(const std::string& job, std::string& text) {
         std::printf("zvanalyze: %s: the name leaves the project folder\n", job.c_str());
         return false;
     }
-    const InputResult read = ReadConfinedFile(ProjectFolder(), path, std::size_t(cfg->GetMaxSourceSize()), text);
+    const std::size_t limit = std::size_t(cfg->GetMaxSourceSize());
+    const InputResult read = ReadConfinedFile(ProjectFolder(), path, limit, text);
     if (read.fault == InputFault::None) return true;
     std::printf("zvanalyze: %s: %s\n", job.c_str(),
-                read.fault == InputFault::Missing ? "missing" : ("not readable " + read.reason).c_str());
+                read.fault == InputFault::Missing ? "missing" : ("not readable: " + InputFaultReason(read, limit)).c_str());
     return false;
 }
 

@@ -699,6 +699,7 @@ int RunCommand(const Command& command, const Options& options) {
 
 int main(int argc, char** argv) {
     previousTerminate = std::set_terminate(OnTerminate);
+    ErrorTable->LoadDefaultCatalogue();
     SetUpHeapForParsing();
     // Past the file-size limit a write fails (EFBIG) and is reported, and the
     // output's temporary file is removed, instead of the signal killing the

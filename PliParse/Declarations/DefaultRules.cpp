@@ -71,28 +71,31 @@ CpliDefault* NewRule(CpliTarget* target, const BuiltinRule& rule) {
     return new CpliDefault(target, attrs);
 }
 
-CpliTarget* RangeTarget(std::initializer_list<std::pair<const char*, const char*>> intervals) {
+CpliTarget* RangeTarget(std::initializer_list<std::pair<char16_t, char16_t>> intervals) {
     auto* ranges = new CSequence();
     for (const auto& [first, last] : intervals) {
         auto* range = new CpliRange();
         range->kind = CpliRange::INTERVAL;
-        range->First = String(first);
-        range->Last = String(last);
+        range->First = String(1, first);
+        range->Last = String(1, last);
         ranges->AddNext(range);
     }
     return new CpliTarget(ranges);
 }
 
-// Read from the front: A:H and O:Z, I:N, the rules for every name, the same
-// for descriptors, and the closing null element.
+// Read from the front: every name but I:N, I:N, the rules for every name,
+// the same for descriptors, and the closing null element.
 DefaultRuleList BuildBuiltinRules() {
     // The rules live as long as the library, beyond any program's nodes.
     NodeArena::Scope scope(NodeArena::Default());
     std::vector<CpliDefault*> rules;
-    rules.push_back(NewRule(RangeTarget({{"A", "H"}, {"O", "Z"}}),
+    // FLOAT DECIMAL(6) is the default of every name that does not start with
+    // I to N: also of one starting with $, #, @ or a letter beyond A to Z
+    // (A:H and O:Z alone left those with no scale and no precision).
+    rules.push_back(NewRule(RangeTarget({{u'\1', u'H'}, {u'O', u'\uFFFF'}}),
                             {AttrSet({aREAL, aFLOAT, aDECIMAL}),
                              AttrSet({aREAL, aFLOAT, aDECIMAL}) | kPrecision, 6, 0}));
-    rules.push_back(NewRule(RangeTarget({{"I", "N"}}),
+    rules.push_back(NewRule(RangeTarget({{u'I', u'N'}}),
                             {AttrSet({aREAL, aFIXED, aBINARY}),
                              AttrSet({aREAL, aFIXED, aBINARY}) | kPrecisionScale, 15, 0}));
     for (CpliTarget::Kind kind : {CpliTarget::ALL, CpliTarget::DESCRIPTORS})

@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr char kReportName[] = "CrashReport.txt";
+constexpr char kReportStem[] = "CrashReport-";
+constexpr char kReportExtension[] = ".txt";
+// Names tried before a report is given up (each taken by another file).
+constexpr unsigned kReportAttempts = 100;
 constexpr int kSectionDashes = 86;
 constexpr int kMaxFrames = 128;
 constexpr std::size_t kAltStackSize = 64 * 1024;
@@ -34,7 +37,8 @@ constexpr std::size_t kSignalCount = std::size(kFatalSignals);
 // Everything the handler reads is prepared here beforehand: it may not
 // allocate, format with the C library or consult the time zone.
 char programPath[PATH_MAX];
-char reportPath[PATH_MAX];
+char reportFolder[PATH_MAX];
+char reportPath[PATH_MAX];  // the report written, once written
 CrashTimeBase timeBase;
 std::atomic<bool> markerClaimed{false};
 int instances = 0;
@@ -57,6 +61,18 @@ std::int64_t Nanoseconds(clockid_t clock) {
 }
 
 // ---------------------------------------------------------------- signal-safe output
+
+constexpr int kMaxDigits = 24;
+
+// The decimal digits of `value`, the last first; their count.
+int DigitsBackwards(unsigned long long value, char (&digits)[kMaxDigits]) {
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    return n;
+}
 
 // Buffered output to a descriptor with nothing but write(2).
 class SafeWriter {
@@ -81,12 +97,8 @@ public:
     }
     // Decimal, at least `width` digits (zero-padded).
     SafeWriter& Number(unsigned long long value, int width = 1) {
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value);
+        char digits[kMaxDigits];
+        int n = DigitsBackwards(value, digits);
         Repeat('0', width - n);
         while (n) Char(digits[--n]);
         return *this;
@@ -162,9 +174,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
     static std::atomic<bool> reporting{false};
     if (!reporting.exchange(true)) {  // one report, even when threads fail together
-        if (reportPath[0]) {
-            // A shared temporary folder: a link planted under the name is not followed.
-            const int fd = open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (reportFolder[0]) {
+            const int fd = OpenCrashReport(reportFolder, long(getpid()), reportPath, sizeof reportPath);
             if (fd >= 0) {
                 WriteCrashReport(fd, signal, info ? info->si_addr : nullptr);
                 close(fd);
@@ -242,16 +253,47 @@ void UninstallHandler() {
 
 // ---------------------------------------------------------------- set-up
 
-// The executable's path (empty when it cannot be read) and the report path in
-// the user's temporary folder (empty when it would not fit).
+// The executable's path (empty when it cannot be read) and the user's
+// temporary folder (empty when it would not fit).
 void PreparePaths() {
-    programPath[0] = reportPath[0] = '\0';
+    programPath[0] = reportFolder[0] = reportPath[0] = '\0';
     const std::string& executable = ExecutablePath();
     if (executable.size() < sizeof(programPath)) std::memcpy(programPath, executable.c_str(), executable.size() + 1);
     const char* temporary = std::getenv("TMPDIR");
-    const std::string path = CrashReportPathIn(temporary ? temporary : "");
-    if (path.size() < sizeof(reportPath)) std::memcpy(reportPath, path.c_str(), path.size() + 1);
+    const std::string folder = CrashReportFolderIn(temporary ? temporary : "");
+    if (folder.size() < sizeof(reportFolder)) std::memcpy(reportFolder, folder.c_str(), folder.size() + 1);
 }
+
+// Text put together in a fixed buffer, for the signal handler: false once
+// it no longer fits.
+class FixedText {
+public:
+    FixedText(char* out, std::size_t room) : out_(out), room_(room) { Put('\0'); }
+    FixedText& Text(const char* text) {
+        while (*text) Put(*text++);
+        return *this;
+    }
+    FixedText& Number(unsigned long value) {
+        char digits[kMaxDigits];
+        for (int n = DigitsBackwards(value, digits); n;) Put(digits[--n]);
+        return *this;
+    }
+    bool Fits() const { return fits_; }
+
+private:
+    void Put(char c) {
+        if (used_ + 1 >= room_) {
+            fits_ = false;
+            return;
+        }
+        if (c) out_[used_++] = c;
+        out_[used_] = '\0';
+    }
+    char* out_;
+    std::size_t room_;
+    std::size_t used_ = 0;
+    bool fits_ = room_ > 0;
+};
 
 void PrepareTimeBase() {
     const std::int64_t monotonic = Nanoseconds(CLOCK_MONOTONIC);
@@ -271,13 +313,30 @@ const CrashReportSetup vazCrashReportSetup;
 
 // ---------------------------------------------------------------- public
 
-std::string CrashReportPathIn(std::string_view temporary) {
-    std::string path(temporary.starts_with('/') ? temporary : std::string_view("/tmp"));
-    if (path.back() != '/') path += '/';
-    return path += kReportName;
+std::string CrashReportFolderIn(std::string_view temporary) {
+    std::string folder(temporary.starts_with('/') ? temporary : std::string_view("/tmp"));
+    if (folder.back() != '/') folder += '/';
+    return folder;
 }
 
-const char* CrashReportPath() { return reportPath; }
+const char* CrashReportFolder() { return reportFolder; }
+
+int OpenCrashReport(const char* folder, long pid, char* name, std::size_t room) {
+    for (unsigned attempt = 1; attempt <= kReportAttempts; ++attempt) {
+        FixedText text(name, room);
+        text.Text(folder).Text(kReportStem).Number(static_cast<unsigned long>(pid));
+        if (attempt > 1) text.Text("-").Number(attempt);
+        text.Text(kReportExtension);
+        if (!text.Fits()) break;
+        // A shared folder: whatever stands at the name (another user's file,
+        // a link, an earlier report) is left alone and the next name tried.
+        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    if (room > 0) name[0] = '\0';
+    return -1;
+}
 
 bool ClaimCrashReportMarker() { return !markerClaimed.exchange(true); }
 void ReleaseCrashReportMarker() { markerClaimed.store(false); }

@@ -1,9 +1,9 @@
 #pragma once
 // Crash-report set-up. When a language library loads, a static
 // CrashReportSetup prepares what a report of a fatal signal needs: the report
-// path ("CrashReport.txt" in the user's temporary folder: never beside the
-// executable, where a program run as root would write into the
-// installation), a time base, and a
+// folder (the user's temporary folder, where each report gets a new name of
+// its own: never beside the executable, where a program run as root would
+// write into the installation), a time base, and a
 // fatal-signal handler that writes the report with the backtrace of the
 // failing thread. One library per process claims that work through an
 // in-process marker; the others find it claimed and leave the handler alone.
@@ -11,6 +11,7 @@
 // prepared here beforehand.
 #include "VAZ/Common/Export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,13 +30,20 @@ private:
     bool claimed_ = false;
 };
 
-// "CrashReport.txt" in the temporary folder `temporary` (TMPDIR's value):
-// "/tmp" when it is empty or not an absolute path.
-VAZ_API std::string CrashReportPathIn(std::string_view temporary);
+// The folder reports go to, given the temporary folder `temporary` (TMPDIR's
+// value): "/tmp/" when it is empty or not an absolute path; with a trailing "/".
+VAZ_API std::string CrashReportFolderIn(std::string_view temporary);
 
-// The report path of this process; empty when the executable's name could
-// not be read.
-VAZ_API const char* CrashReportPath();
+// The report folder of this process; empty when it would not fit.
+VAZ_API const char* CrashReportFolder();
+
+// Makes a new report in `folder` (ending in "/") for the process `pid`:
+// "CrashReport-PID.txt", else "CrashReport-PID-2.txt" and on, each created
+// exclusively (no link followed, mode 0600), so that neither a file another
+// user put at the name nor an earlier report is written over. Its
+// descriptor, with the name in `name` (`room` bytes); -1 and an empty name
+// when none could be made. Async-signal-safe.
+VAZ_API int OpenCrashReport(const char* folder, long pid, char* name, std::size_t room);
 
 // The per-process marker: the first caller gets true until it releases the
 // marker; every other caller gets false.

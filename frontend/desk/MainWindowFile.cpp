@@ -16,22 +16,34 @@ QString MainWindow::Impl::LayoutPath() const {
     return QDir(Text(window.frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(kLayoutFile));
 }
 
+std::unique_ptr<QSettings> MainWindow::Impl::OpenLayout() const {
+    const QString path = LayoutPath();
+    if (const QString fault = SettingsFileFault(path); !fault.isEmpty()) {
+        window.frontEnd_.Log().Add("Layout", 1, {}, fault.toStdString(), {});
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
 void MainWindow::WorkspaceOpened() {
     ObjectModel* repository = frontEnd_.Repository();
     if (!repository)
         return;
-    QSettings layout(d_->LayoutPath(), QSettings::IniFormat);
-    const bool wholeWorkspace = layout.value(QStringLiteral("Browser/Workspace")).toString() == QLatin1String("1");
-    Command(QStringLiteral("mnuViewWorkspace"))->setChecked(wholeWorkspace);
-    frontEnd_.SetState(wholeWorkspace ? 2 : 1);
-    d_->ResetTree(wholeWorkspace);
-    d_->Tree().RestoreExpanded(layout.value(QStringLiteral("Browser/Expanded")).toStringList());
-    if (auto* current = d_->Tree().FindPath(layout.value(QStringLiteral("Browser/Current")).toStringList()))
-        d_->Tree().setCurrentIndex(current->index());
+    // The saved log first: what the open finds is added to it.
     QString error;
     const QString logPath = QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(ActivityLogView::kFileName));
     if (!d_->frame->Log()->Load(logPath, error))
         frontEnd_.Log().Add("Activity Log", 1, {}, error.toStdString(), {});
+    // A layout file that cannot serve leaves the window as a new workspace has it.
+    const std::unique_ptr<QSettings> layout = d_->OpenLayout();
+    const auto saved = [&layout](const char* key) { return layout ? layout->value(QLatin1String(key)) : QVariant(); };
+    const bool wholeWorkspace = saved("Browser/Workspace").toString() == QLatin1String("1");
+    Command(QStringLiteral("mnuViewWorkspace"))->setChecked(wholeWorkspace);
+    frontEnd_.SetState(wholeWorkspace ? 2 : 1);
+    d_->ResetTree(wholeWorkspace);
+    d_->Tree().RestoreExpanded(saved("Browser/Expanded").toStringList());
+    if (auto* current = d_->Tree().FindPath(saved("Browser/Current").toStringList()))
+        d_->Tree().setCurrentIndex(current->index());
     d_->frame->RestoreLayout();
     d_->frame->ActivatePane(PaneFrame::Pane::Repository, true);
     // A key of a repository closed without WorkspaceClosing is stale.
@@ -62,11 +74,12 @@ void MainWindow::WorkspaceClosing() {
     if (!frontEnd_.Repository())
         return;
     d_->frame->SaveLayout();
-    QSettings layout(d_->LayoutPath(), QSettings::IniFormat);
-    layout.setValue(QStringLiteral("Browser/Workspace"), Command(QStringLiteral("mnuViewWorkspace"))->isChecked() ? "1" : "0");
-    layout.setValue(QStringLiteral("Browser/Expanded"), d_->Tree().ExpandedPaths());
-    layout.setValue(QStringLiteral("Browser/Current"), d_->Tree().PathOf(d_->Tree().currentIndex()));
-    layout.sync();
+    if (const std::unique_ptr<QSettings> layout = d_->OpenLayout()) {
+        layout->setValue(QStringLiteral("Browser/Workspace"), Command(QStringLiteral("mnuViewWorkspace"))->isChecked() ? "1" : "0");
+        layout->setValue(QStringLiteral("Browser/Expanded"), d_->Tree().ExpandedPaths());
+        layout->setValue(QStringLiteral("Browser/Current"), d_->Tree().PathOf(d_->Tree().currentIndex()));
+        layout->sync();
+    }
     QString error;
     d_->frame->Log()->Save(QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(ActivityLogView::kFileName)), error);
     if (d_->subscription)

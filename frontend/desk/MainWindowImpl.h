@@ -41,6 +41,7 @@
 #include "workspace/FrontEnd.h"
 #include "workspace/QtText.h"
 #include "workspace/Settings.h"
+#include "workspace/WorkspaceFiles.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -72,6 +73,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <map>
 #include <tuple>
@@ -278,6 +280,9 @@ struct MainWindow::Impl : MethodDispatchHost {
     // Holds a running progress until the result goes.
     std::unique_ptr<void, std::function<void(void*)>> HoldProgress();
     QString LayoutPath() const;
+    // The workspace's layout file; null (said in the log) when it is no
+    // regular file, which Qt's read would block on or fail at.
+    std::unique_ptr<QSettings> OpenLayout() const;
     QString ComposeCaption();
     QString toolCaption;
     QString WorkspaceName() { return QFileInfo(Text(Front().GetZivoName(FrontEnd::kOpenWorkspace))).completeBaseName(); }

@@ -29,6 +29,8 @@ struct CloseDatabase {
 using Database = std::unique_ptr<sqlite3, CloseDatabase>;
 
 Database OpenDatabase(const QString& path) {
+    if (const std::string fault = repository_sql::WorkspaceFileFault(path.toStdString()); !fault.empty())
+        throw DbError(path.toStdString() + ": " + fault);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database db(raw);

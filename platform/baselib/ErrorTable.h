@@ -68,6 +68,10 @@ public:
     // Where the catalogue is read from on first use: $ZIVO_DATA_DIR, else the
     // data folder beside the executable, else the folder fixed at build time.
     static std::string DefaultCataloguePath();
+    // Reads the catalogue from there now, if it was not read yet: a program
+    // does so at its start, while it may still open files (a run out of
+    // descriptors would otherwise print its messages by number only).
+    void LoadDefaultCatalogue() const { EnsureLoaded(); }
 
     bool HasMessage(int number) const;
     // Severity in force: an override set by SetSeverity, else the catalogue's;

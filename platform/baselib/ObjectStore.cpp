@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -951,6 +952,18 @@ bool StartsObjectStoreContainer(const std::uint8_t* data, std::size_t size) {
     return version == kVersion;
 }
 
+void ObjectStore::DiscardRead() {
+    Impl& m = *impl_;
+    for (auto it = m.assigned.rbegin(); it != m.assigned.rend(); ++it) it->second(it->first);
+    for (auto it = m.objects.rbegin(); it != m.objects.rend(); ++it) delete *it;
+    m.objects.clear();
+    m.open.clear();
+    m.roots.clear();
+    m.fixes.clear();
+    m.readSlots.clear();
+    m.assigned.clear();
+}
+
 bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
     error_.clear();
     if (mode_ != Restoring) {
@@ -1009,18 +1022,12 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
         }
         for (const auto& fix : m.fixes) *fix.at = m.readSlots[fix.slot].ref;
         for (Persistent* object : m.objects) object->Restored();
+    } catch (const std::bad_alloc&) {
+        DiscardRead();
+        throw;  // memory ran out: no fault of the container's
     } catch (const std::exception& e) {
         error_ = e.what();
-        // Clear every pointer the reader set, then destroy what it made: no
-        // destructor sees an object twice.
-        for (auto it = m.assigned.rbegin(); it != m.assigned.rend(); ++it) it->second(it->first);
-        for (auto it = m.objects.rbegin(); it != m.objects.rend(); ++it) delete *it;
-        m.objects.clear();
-        m.open.clear();
-        m.roots.clear();
-        m.fixes.clear();
-        m.readSlots.clear();
-        m.assigned.clear();
+        DiscardRead();
         return false;
     }
     m.assigned.clear();

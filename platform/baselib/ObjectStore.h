@@ -396,6 +396,9 @@ private:
     void StreamSlotLink(NodeRef*& link, bool (*accept)(const CNode*));
     void StreamEmptySlot();
     void CheckCount(int count, std::size_t minItemBytes);
+    // After a failed load: clears every pointer the reader set, then
+    // destroys what it made (no destructor sees an object twice).
+    void DiscardRead();
 
     // The compact form's numbers: unsigned LEB128, signed values zigzagged
     // first.

@@ -95,6 +95,7 @@ std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const Re
         sqlite3_close(db);
         return nullptr;
     }
+    SetBusyTimeout(db);
     std::unique_ptr<ObjectModel> objects(new ObjectModel(db, model));
     objects->readOnly_ = purpose == OpenFor::Reading;
     try {

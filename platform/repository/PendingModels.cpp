@@ -315,7 +315,7 @@ void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path, cons
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 10000);
+        SetBusyTimeout(db);
         FinishPendingModels(db, path, project);
     }
     sqlite3_close(db);

@@ -649,6 +649,7 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
         sqlite3_close(db);
         return nullptr;
     }
+    SetBusyTimeout(db);
     std::unique_ptr<Repository> repository(new Repository(db, path, model));
     try {
         // Another program's database, or a workspace of another schema, is

@@ -181,6 +181,7 @@ std::string UriOf(const std::string& path, const char* query) {
 int TryOpen(const std::string& uri, sqlite3*& db, std::string& error) {
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(uri.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) SetBusyTimeout(db);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return rc;
     error = db ? sqlite3_errmsg(db) : "out of memory";
@@ -204,10 +205,23 @@ bool MayWrite(const std::string& path) {
 
 std::string WorkspaceFileFault(const std::string& path) {
     // A database is read a page at a time: its size needs no bound here.
-    const InputResult file = CheckInputFile(path, std::numeric_limits<std::size_t>::max());
-    if (file.fault == InputFault::None || file.fault == InputFault::Missing) return {};
-    return InputFaultReason(file, 0);
+    const auto fault = [](const std::string& file) {
+        const InputResult checked = CheckInputFile(file, std::numeric_limits<std::size_t>::max());
+        if (checked.fault == InputFault::None || checked.fault == InputFault::Missing) return std::string();
+        return InputFaultReason(checked, 0);
+    };
+    if (std::string reason = fault(path); !reason.empty()) return reason;
+    // SQLite opens these by name too: a hot journal's check waits on a FIFO
+    // "-journal" for ever.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string beside = path + suffix;
+        if (const std::string reason = fault(beside); !reason.empty())
+            return "the file " + beside + " beside it cannot serve: " + reason;
+    }
+    return {};
 }
+
+void SetBusyTimeout(sqlite3* db) { sqlite3_busy_timeout(db, kBusyTimeoutMs); }
 
 sqlite3* OpenForReading(const std::string& path, std::string& error) {
     sqlite3* db = nullptr;
@@ -226,12 +240,10 @@ sqlite3* OpenForReading(const std::string& path, std::string& error) {
 }
 
 void CheckSchemaVersion(sqlite3* db) {
-    sqlite3_busy_timeout(db, 10000);
     RefuseNewer(UserVersion(db));
 }
 
 void PrepareSchema(sqlite3* db) {
-    sqlite3_busy_timeout(db, 10000);
     Exec(db, "PRAGMA foreign_keys = ON");
     Exec(db, "BEGIN IMMEDIATE");
     try {

@@ -1,6 +1,8 @@
 #pragma once
 // The thin SQLite layer of the repository: prepared statements with bound
 // values (never pasted), plain statements, and the error they throw.
+#include "repository/Export.h"
+
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -134,11 +136,17 @@ void CheckSchemaVersion(sqlite3* db);
 // Whether this user may write the database at `path` and its folder (WAL
 // writes its log and shared-memory files beside the database).
 bool MayWrite(const std::string& path);
-// Why the database file at `path` may not be opened: empty when it is a
-// regular file or does not exist (a writer makes it); else the reason ("it is
-// not a regular file"). Checked before SQLite opens it, which would wait for
-// ever on a FIFO's writer.
-std::string WorkspaceFileFault(const std::string& path);
+// Why the database file at `path` may not be opened: empty when it and the
+// files SQLite keeps beside it ("-journal", "-wal", "-shm") are regular files
+// or do not exist (a writer makes them); else the reason ("it is not a
+// regular file", naming the file beside it). Checked before SQLite opens
+// them, which would wait for ever on a FIFO's writer.
+REPOSITORY_API std::string WorkspaceFileFault(const std::string& path);
+// How long a connection waits for another's lock before "database is locked".
+inline constexpr int kBusyTimeoutMs = 10000;
+// Set on every connection before its first statement: the first read of the
+// schema meets a verify's lock as well as any later one.
+void SetBusyTimeout(sqlite3* db);
 // Opens the database at `path` for reading only. In a folder the user may not
 // write, SQLite cannot make the WAL's shared-memory file: the database is then
 // read as immutable, which is sound while its log holds nothing unmerged

@@ -17,3 +17,10 @@ QByteArray ReadWorkspaceFile(const QString& folder, const QString& path, std::si
     }
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
+
+QString SettingsFileFault(const QString& path) {
+    const InputResult file = CheckInputFile(path.toStdString(), kMaxWorkspaceFileBytes);
+    if (file.fault == InputFault::None || file.fault == InputFault::Missing) return {};
+    return QString::fromStdString("the settings file " + path.toStdString() + " cannot be used: " +
+                                  InputFaultReason(file, kMaxWorkspaceFileBytes));
+}

@@ -27,3 +27,9 @@ WORKSPACE_API bool ReadWorkspaceFile(const std::string& folder, const std::strin
 // when given, names the file and says why).
 WORKSPACE_API QByteArray ReadWorkspaceFile(const QString& folder, const QString& path,
                                            std::size_t limit = kMaxWorkspaceFileBytes, QString* error = nullptr);
+
+// Why the settings file at `path`, which Qt reads and writes by name
+// (QSettings, no descriptor of ours), cannot serve: empty when it is a
+// regular file or does not exist yet; else a message naming the file and
+// what it is ("... it is not a regular file": a FIFO would block the read).
+WORKSPACE_API QString SettingsFileFault(const QString& path);

@@ -147,8 +147,11 @@ TEST_F(PliParseDefaultRules, BuiltinRulesCompleteUndeclaredAttributes) {
         {"ZETA", {}, floatDecimal, AttrSet({aFIXED}), 6, 0},
         {"I", {}, fixedBinary | AttrSet({aAUTOMATIC}), AttrSet({aFLOAT, aDECIMAL}), 15, 0},
         {"NUM", {}, fixedBinary, AttrSet({aFLOAT}), 15, 0},
-        // Neither range: only the rules for every name.
-        {"#X", {}, AttrSet({aREAL, aDECIMAL, aAUTOMATIC}), AttrSet({aFIXED, aFLOAT, synm_precision_attribute}), 0, 0},
+        // Every name outside I to N is FLOAT DECIMAL(6), also one starting
+        // with $, # or @ (it used to get no scale and no precision).
+        {"#X", {}, floatDecimal | AttrSet({aAUTOMATIC}), AttrSet({aFIXED, aBINARY}), 6, 0},
+        {"$X", {}, floatDecimal, AttrSet({aFIXED}), 6, 0},
+        {"@X", {}, floatDecimal, AttrSet({aFIXED}), 6, 0},
         {"S", {aCHARACTER}, AttrSet({aCHARACTER, aNONVARYING, aAUTOMATIC}),
          AttrSet({aREAL, aFLOAT, aDECIMAL, synm_precision_attribute}), 0, 0},
         {"S", {aCHARACTER, aVARYING}, AttrSet({aVARYING}), AttrSet({aNONVARYING}), 0, 0},

@@ -7,11 +7,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,18 +33,50 @@ std::string ReadFile(const std::string& path) {
 
 // The report goes to the user's temporary folder, never beside the
 // executable (a run as root would write into the installation).
-TEST(VAZCrashReport, PathInTheTemporaryFolder) {
+TEST(VAZCrashReport, FolderIsTheTemporaryFolder) {
     struct Case {
         const char* temporary;
-        const char* report;
+        const char* folder;
     };
-    for (const Case& c : {Case{"/home/ann/tmp", "/home/ann/tmp/CrashReport.txt"},
-                          Case{"/var/tmp/", "/var/tmp/CrashReport.txt"}, Case{"/", "/CrashReport.txt"},
-                          Case{"", "/tmp/CrashReport.txt"}, Case{"relative/tmp", "/tmp/CrashReport.txt"}}) {
-        EXPECT_EQ(CrashReportPathIn(c.temporary), c.report) << c.temporary;
+    for (const Case& c : {Case{"/home/ann/tmp", "/home/ann/tmp/"}, Case{"/var/tmp/", "/var/tmp/"}, Case{"/", "/"},
+                          Case{"", "/tmp/"}, Case{"relative/tmp", "/tmp/"}}) {
+        EXPECT_EQ(CrashReportFolderIn(c.temporary), c.folder) << c.temporary;
     }
     const char* temporary = std::getenv("TMPDIR");
-    EXPECT_EQ(CrashReportPath(), CrashReportPathIn(temporary ? temporary : ""));
+    EXPECT_EQ(CrashReportFolder(), CrashReportFolderIn(temporary ? temporary : ""));
+}
+
+// In a shared folder a report never writes over what stands at its name:
+// another user's file, a link planted there or an earlier report. It takes
+// the next free name, made exclusively and readable by its owner only.
+TEST(VAZCrashReport, EachReportIsANewFileOfItsOwn) {
+    char made[] = "/tmp/vaz-reports-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = std::string(made) + "/";
+    {
+        std::ofstream planted(folder + "CrashReport-4242.txt");
+        planted << "planted";
+    }
+    ASSERT_EQ(symlink((folder + "victim").c_str(), (folder + "CrashReport-4242-2.txt").c_str()), 0);
+    char name[PATH_MAX];
+    std::vector<std::string> written;
+    for (int report = 0; report < 2; ++report) {
+        const int fd = OpenCrashReport(folder.c_str(), 4242, name, sizeof name);
+        ASSERT_GE(fd, 0);
+        struct stat info {};
+        ASSERT_EQ(fstat(fd, &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        close(fd);
+        written.push_back(name);
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{folder + "CrashReport-4242-3.txt", folder + "CrashReport-4242-4.txt"}));
+    EXPECT_EQ(ReadFile(folder + "CrashReport-4242.txt"), "planted");
+    EXPECT_FALSE(std::filesystem::exists(folder + "victim"));
+    // A name that does not fit gives no report.
+    char small[8];
+    EXPECT_EQ(OpenCrashReport(folder.c_str(), 4242, small, sizeof small), -1);
+    EXPECT_STREQ(small, "");
+    std::filesystem::remove_all(made);
 }
 
 TEST(VAZCrashReport, FirstLibraryHoldsTheMarker) {
@@ -82,22 +117,32 @@ TEST(VAZCrashReport, ReportNamesSignalProgramAndStack) {
     EXPECT_NE(report.find("[0x"), std::string::npos) << "no frame in\n" << report;
 }
 
-// A real fault writes the report and the process still dies of it.
+// A real fault writes the report and the process still dies of it; a second
+// fault writes a report of its own beside the first.
 TEST(VAZCrashReportDeathTest, FaultWritesTheReport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string path = CrashReportPath();
-    ASSERT_FALSE(path.empty());
-    std::remove(path.c_str());
+    char made[] = "/tmp/vaz-crash-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    setenv("TMPDIR", made, 1);  // the re-run test program takes its reports there
     auto fault = [] {
         volatile std::uintptr_t address = 16;  // unmapped; not null, which the optimiser would trap
         *reinterpret_cast<volatile int*>(address) = 1;
     };
     auto failed = [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
     EXPECT_EXIT(fault(), failed, "Unexpected problem detected in the program");
-    const std::string report = ReadFile(path);
-    std::remove(path.c_str());
-    EXPECT_NE(report.find("(SIGSEGV)"), std::string::npos) << report;
-    EXPECT_NE(report.find("Backtrace:"), std::string::npos) << report;
+    EXPECT_EXIT(fault(), failed, "See the report file \".*/CrashReport-[0-9]+\\.txt\"");
+    if (previous) setenv("TMPDIR", kept.c_str(), 1);
+    else unsetenv("TMPDIR");
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(made)) reports.push_back(ReadFile(entry.path()));
+    std::filesystem::remove_all(made);
+    ASSERT_EQ(reports.size(), 2u);
+    for (const std::string& report : reports) {
+        EXPECT_NE(report.find("(SIGSEGV)"), std::string::npos) << report;
+        EXPECT_NE(report.find("Backtrace:"), std::string::npos) << report;
+    }
 }
 
 }  // namespace

@@ -20,7 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -264,6 +275,68 @@ TEST_F(DeskTest, AnExceptionOutOfAHandlerIsShownLoggedAndEndsTheRunItLeftBehind)
     EXPECT_FALSE(closeWorkspace->isEnabled());
     desk.Front().Progress().Hide();
     EXPECT_TRUE(closeWorkspace->isEnabled());
+}
+
+// Should the test still run after `seconds`, opens `fifo` for writing, and
+// closes it, again and again: a reader blocked on it reads an end of file,
+// so a test that would hang fails instead.
+class FifoWatchdog {
+public:
+    FifoWatchdog(const std::string& fifo, int seconds)
+        : thread_([this, fifo, seconds] {
+              std::unique_lock lock(mutex_);
+              if (wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) return;
+              while (!wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return done_; })) {
+                  if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                      close(fd);
+                      fired_ = true;
+                  }
+              }
+          }) {}
+    ~FifoWatchdog() { Stop(); }
+    // Whether a reader had to be freed.
+    bool Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> fired_ = false;
+    std::thread thread_;
+};
+
+// A layout file that is a FIFO or a folder is refused with its reason and the
+// workspace opens and closes as a new one would: Qt's read of a FIFO used to
+// block the workbench for ever.
+TEST_F(DeskTest, ALayoutFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
+    ASSERT_TRUE(desk.CloseWorkspace());
+    const std::string layout = root.filePath("Bank/Layout.ini").toStdString();
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        std::filesystem::remove_all(layout);
+        if (fifo) ASSERT_EQ(mkfifo(layout.c_str(), 0600), 0);
+        else std::filesystem::create_directory(layout);
+        FifoWatchdog watchdog(layout, 10);
+        ASSERT_TRUE(desk.OpenWorkspace(Zvp("Bank")));
+        auto* log = desk.Window().findChild<ActivityLogView*>();
+        ASSERT_TRUE(log);
+        const QString lines = log->Lines().join(u'\n');
+        EXPECT_TRUE(lines.contains(QString::fromStdString(layout + " cannot be used: it is not a regular file")))
+            << lines.toStdString();
+        ASSERT_TRUE(desk.CloseWorkspace());
+        EXPECT_FALSE(watchdog.Stop()) << "the workbench waited on the layout file";
+        EXPECT_EQ(std::filesystem::is_fifo(layout), fifo);
+    }
 }
 
 }  // namespace

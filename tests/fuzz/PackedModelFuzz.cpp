@@ -49,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool unpacked = UnframeSavedBody(file, body, error);
     if (!unpacked && error.empty()) std::abort();
     const std::uint64_t claim = unpacked ? body.size() : size ? UnpackedLimit(size) >> (data[0] % 24) : 0;
-    std::vector<std::uint8_t> sized;
+    // One unpacked copy at a time (a body may be a gigabyte): the first read
+    // is kept as its hash, and the second read takes its room.
+    const std::uint64_t bodyHash = unpacked ? SavedBodyHash(body.data(), body.size()) : 0;
+    std::vector<std::uint8_t>().swap(body);
     std::string sizedError;
-    const bool sizedRead = UnframeSavedBody(Version3File(data, size, claim), sized, sizedError);
-    if ((unpacked && (!sizedRead || sized != body)) || (sizedRead && sized.size() != claim) ||
-        (!sizedRead && sizedError.empty()))
+    const bool sizedRead = UnframeSavedBody(Version3File(data, size, claim), body, sizedError);
+    if ((sizedRead && body.size() != claim) || (!sizedRead && sizedError.empty()) ||
+        (unpacked && (!sizedRead || SavedBodyHash(body.data(), body.size()) != bodyHash)))
         std::abort();
     if (!unpacked) return 0;
     if (body.size() > UnpackedLimit(size)) std::abort();

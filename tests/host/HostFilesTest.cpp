@@ -302,6 +302,31 @@ TEST_F(HostFiles, OnlyRegularFilesOfABoundedSizeAreRead) {
         EXPECT_EQ(run.code, 1) << source;
         EXPECT_TRUE(Reports(run, "9305") || Reports(run, "9304")) << source << ": " << run.out;
     }
+    // An include member that stands there but is no regular file is named
+    // with its reason at the %INCLUDE, not called missing.
+    WriteFile(project / "B.pli", " B: PROC;\n %INCLUDE MEMB;\n END B;\n");
+    for (const std::string kind : {"FIFO", "folder", "device"}) {
+        fs::remove_all(project / "MEMB.pli");
+        if (kind == "FIFO") {
+            ASSERT_EQ(mkfifo((project / "MEMB.pli").c_str(), 0600), 0);
+        }
+        if (kind == "folder") fs::create_directory(project / "MEMB.pli");
+        if (kind == "device") fs::create_symlink("/dev/zero", project / "MEMB.pli");
+        const host_test::HostRun run = Host({"preprocess", "B.pli", "OUT.pp"});
+        EXPECT_EQ(run.code, 1) << kind;
+        EXPECT_NE(run.out.find("B.pli:2:11 The source \"MEMB.pli\" is not a regular file and was not read."),
+                  std::string::npos)
+            << kind << ": " << run.out;
+        EXPECT_FALSE(Reports(run, "5631")) << kind << ": " << run.out;
+    }
+    // A WFL job says why it was not read (the reason used to be empty).
+    ASSERT_EQ(mkfifo((project / "FIFO.wfl").c_str(), 0600), 0);
+    fs::create_directory(project / "FOLDER.wfl");
+    for (const std::string job : {"FIFO.wfl", "FOLDER.wfl"}) {
+        const host_test::HostRun run = Host({"rules", "wfl", job});
+        EXPECT_NE(run.code, 0) << job;
+        EXPECT_NE(run.out.find(job + ": not readable: it is not a regular file"), std::string::npos) << run.out;
+    }
 
     host_test::HostRun run = Host({"--set", "MaxSourceSize=20", "preprocess", "A.pli", "OUT.pp"});
     EXPECT_EQ(run.code, 1);

@@ -99,6 +99,8 @@ protected:
                 const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
                 setrlimit(RLIMIT_AS, &limit);
             }
+            // A pending alarm survives the exec: a host that blocks is killed.
+            if (timeLimitSeconds > 0) alarm(timeLimitSeconds);
             execve(argv[0], argv.data(), environ);
             _exit(127);
         }
@@ -110,6 +112,7 @@ protected:
     }
 
     std::string executable = ZVANALYZE_PATH;  // the host run by Host()
+    unsigned timeLimitSeconds = 0;            // when not 0, Host() kills a run that takes longer
     std::filesystem::path root;     // the test's temporary folder
     std::filesystem::path project;  // the project folder inside it
 };

@@ -674,6 +674,29 @@ TEST_F(HostVerify, WhatIsNoRegularFileIsRefusedAtOnceByEveryOpen) {
             EXPECT_NE(run.err.find(path + ": " + kind.reason), std::string::npos) << command.front() << ": " << run.err;
         }
     }
+    // The files SQLite opens by name beside a workspace: a FIFO "-journal"
+    // blocked every command in SQLite's check for a hot journal.
+    timeLimitSeconds = 30;
+    const std::string workspace = (project / "ws.db").string();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string beside = workspace + suffix;
+        SCOPED_TRACE(beside);
+        std::filesystem::remove(beside);
+        ASSERT_EQ(mkfifo(beside.c_str(), 0600), 0);
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"query", "--workspace", workspace},
+                 {"xref", "--workspace", workspace, "A.pli"},
+                 {"rules", "gdf", "--workspace", workspace, "A.pli"},
+                 {"verify", "--workspace", workspace, "A.pli"}}) {
+            const HostRun run = Host(command);
+            EXPECT_EQ(run.code, 2) << command.front() << ": " << run.out << run.err;
+            EXPECT_NE(run.err.find("the file " + beside + " beside it cannot serve: it is not a regular file"),
+                      std::string::npos)
+                << command.front() << ": " << run.err;
+        }
+        std::filesystem::remove(beside);
+    }
+    timeLimitSeconds = 0;
     // The model a rules run reads.
     const auto model = project / "Models" / "A.pli.tree";
     for (const bool asFifo : {true, false}) {
@@ -711,6 +734,21 @@ TEST_F(HostVerify, OutOfMemoryEndsTheRunWithAWord) {
         EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(executable).parent_path() / "CrashReport.txt"));
+}
+
+// Memory running out in the macro run is no fault of the program: the command
+// ends with "out of memory" and 2, and no output is put in place. It used to
+// report 5943 ("unexpected failure"), end with 1 and leave a 1-byte output.
+TEST_F(HostVerify, OutOfMemoryInTheMacroRunIsNamedSo) {
+    if (zv_test::kAddressesSanitized) GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
+    // 200 values of a million characters each: far below the run's own cap.
+    WriteFile(project / "M.pli", " %DCL (S,A(200)) CHAR,(I,J) FIXED;%S='A';\n %DO I=1 TO 20;%S=S||S;%END;\n"
+                                 " %DO J=1 TO 200;%A(J)=S||J;%END;\n DCL X FIXED;\n");
+    const HostRun macro = Host({"preprocess", "M.pli", "OUT.pp"}, 0, 0, 350L << 20);
+    EXPECT_EQ(macro.code, 2) << macro.out << macro.err;
+    EXPECT_NE(macro.err.find("zvanalyze: out of memory"), std::string::npos) << macro.out << macro.err;
+    EXPECT_EQ(macro.out.find("5943"), std::string::npos) << macro.out;
+    EXPECT_FALSE(std::filesystem::exists(project / "OUT.pp"));
 }
 
 // While a verify holds the workspace's models, a rules run does not read a

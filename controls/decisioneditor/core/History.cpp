@@ -194,6 +194,10 @@ std::string CreateTableSql(const std::string& table, const TableSpec& spec) {
 std::unique_ptr<History> History::Open(const std::string& path, std::string& error) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
+    if (const std::string fault = repository_sql::WorkspaceFileFault(path); !fault.empty()) {
+        error = "The history " + path + " cannot be opened: " + fault;
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         error = "The history " + path + " cannot be opened: " + (db ? sqlite3_errmsg(db) : "out of memory");

@@ -8,11 +8,12 @@
 #include "Driver.h"
 #include "Script.h"
 #include "frontend/desk/startup/DeskApplication.h"
+#include "workspace/WorkspaceFiles.h"
 
 #include <QDir>
-#include <QTextStream>
-
 #include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,12 +22,12 @@ namespace {
 
 // Drops the lines up to the one a killed driver left in the work folder.
 bool SkipToResumePoint(const QString& work, std::vector<ScriptLine>& lines) {
-    QFile file(QDir(work).filePath(Driver::kResumeFile));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QString path = QDir(work).filePath(Driver::kResumeFile);
+    if (!QFileInfo::exists(path)) return false;
+    QString error;
     bool ok = false;
-    const int killedAt = file.readAll().trimmed().toInt(&ok);
-    file.close();
-    file.remove();
+    const int killedAt = ReadWorkspaceFile(work, path, 64, &error).trimmed().toInt(&ok);
+    QFile::remove(path);
     if (!ok) return false;
     lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(),
                                             [killedAt](const ScriptLine& line) { return line.number > killedAt; }));

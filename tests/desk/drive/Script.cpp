@@ -5,9 +5,11 @@
 
 #include "frontend/desk/startup/StartupSequence.h"
 
-#include <QFile>
+#include "workspace/WorkspaceFiles.h"
 
 namespace {
+// A scenario is a page or two of commands.
+constexpr std::size_t kMaxScriptBytes = std::size_t(4) << 20;
 const QStringList kCommands = {"start", "close",  "dialog", "action", "select",     "expand", "double-click",
                                "drop",  "wait",   "dump",   "project",   "screenshot", "query", "type", "key", "row", "cat",
                                "write", "window", "menu", "header", "rows", "delete", "viewer", "zip", "ebcdic",
@@ -17,15 +19,14 @@ const QStringList kCommands = {"start", "close",  "dialog", "action", "select", 
 
 bool ReadScript(const QString& path, const QString& work, const QString& samples, std::vector<ScriptLine>& lines,
                 QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QString("%1: %2").arg(path, file.errorString());
-        return false;
-    }
+    // Read as the workbench reads its files: a FIFO or a folder is refused
+    // with its reason at once (a FIFO blocked the driver for ever).
+    const QByteArray script = ReadWorkspaceFile(QString(), path, kMaxScriptBytes, &error);
+    if (!error.isEmpty()) return false;
     int number = 0;
-    while (!file.atEnd()) {
+    for (const QByteArray& line : script.split('\n')) {
         ++number;
-        const QString text = QString::fromUtf8(file.readLine()).trimmed();
+        const QString text = QString::fromUtf8(line).trimmed();
         if (text.isEmpty() || text.startsWith(u'#')) continue;
         QStringList words = SplitCommandLine(text);
         for (QString& word : words) word.replace("$WORK", work).replace("$SAMPLES", samples);
