@@ -140,8 +140,12 @@ endmacro()
 
 # The files that stand for the folder's programs in an output folder: each
 # program's outputs (names starting with its base name and "_", its complement
-# first), else the program itself; the program `first` leads.
-function(stand_ins dir folder first result)
+# first), else the program itself; the program `first` leads. In a slice
+# (`slice` TRUE) a program other than `first` with no complement among its
+# outputs stays beside them: what was written of it is the part of it the
+# slice reaches, renamed, and the procedures the slice does not reach are
+# still its own.
+function(stand_ins dir folder first slice result)
   set(files)
   set(order ${first} ${clean})
   list(REMOVE_DUPLICATES order)
@@ -162,6 +166,9 @@ function(stand_ins dir folder first result)
     endforeach()
     if(mine)
       list(APPEND files ${mine})
+      if(slice AND NOT name STREQUAL first AND NOT mine MATCHES "_Compl\\.pli(;|$)")
+        list(APPEND files ${name})
+      endif()
     else()
       list(APPEND files ${name})
     endif()
@@ -178,7 +185,11 @@ function(compare dir folder run_name name what alone)
     set(files ${alone} ${clean})
     list(REMOVE_ITEM files ${name})
   else()
-    stand_ins(${dir} ${folder} ${name} files)
+    set(slice FALSE)
+    if(run_name STREQUAL "slice")
+      set(slice TRUE)
+    endif()
+    stand_ins(${dir} ${folder} ${name} ${slice} files)
   endif()
   # A slice by its folder (one a procedure), another run by the program.
   set(entry "${run_name}:${label}/${name}")
