@@ -616,7 +616,10 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         RewriteCalls(procedure, name, run.SliceName);
         RewriteCalls(parent, name, run.SliceName + u"_Compl");
     }
-    CopyDeclarations(procedure, deps.externals, state.ProjectModel->RenamedPrograms(state.MainSourcePath));
+    // The programs of the sliced source are copied into the slice program;
+    // those of other sources are written apart and stay declared.
+    const NameSet* copied = state.ProjectModel->GetPrograms(state.MainSourcePath);
+    CopyDeclarations(procedure, deps.externals, copied ? *copied : NameSet());
     CopyDeclarations(procedure, deps.builtins, NameSet());
     return true;
 }

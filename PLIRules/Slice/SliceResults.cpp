@@ -61,12 +61,16 @@ String DescribeSlice(bool complement) {
     return text;
 }
 
+// OutPath + NAME_SLICE of the first source, the stem of its outputs.
+String OutputStem() {
+    const RunSettings& run = *RunCfg;
+    return run.OutPath + CSplitedSpec(FirstSourcePath()).Name() + run.NameSeparator +
+           SliceContext::DashesToUnderscores(run.SliceName);
+}
+
 // OutPath + NAME_SLICE_Compl.EXT of the main source.
 String MakeComplementPath() {
-    const RunSettings& run = *RunCfg;
-    const CSplitedSpec first(FirstSourcePath());
-    return run.OutPath + first.Name() + run.NameSeparator + SliceContext::DashesToUnderscores(run.SliceName) +
-           run.NameSeparator + u"Compl" + first.Ext();
+    return OutputStem() + RunCfg->NameSeparator + u"Compl" + CSplitedSpec(FirstSourcePath()).Ext();
 }
 
 String WithoutExtension(const String& path) {
@@ -202,6 +206,34 @@ void TakeTopLevelProcedures(const NameSet& names, bool recorded) {
 
 String ModelLine(const String& listPath) { return u"//MODEL:.\\" + CSplitedSpec(listPath).NameExt() + u"\n"; }
 
+bool HoldsProcedures(CpliProgram* program) {
+    bool any = false;
+    ForEachOutermostProcedure(program, [&](CpliProcedure*) { any = true; });
+    return any;
+}
+
+// A further source's part of the slice project: the procedures of it the
+// slice reaches, renamed, written as OutPath + NAME_SLICE.pli with its
+// component list and SLICE entity; the list's path, empty when nothing was
+// written (nothing reached, or the main slice's own name).
+String WriteSlicePart() {
+    SliceState& state = *SliceState::Current;
+    SliceContext& context = *SliceCtx;
+    if (!HoldsProcedures(state.SliceProgram)) return String();
+    const String stem = OutputStem();
+    const String listPath = stem + u".cmp";
+    if (listPath == context.SliceList) return String();
+    SliceContext::AddComment(state.SliceProgram, DescribeSlice(false));
+    const String listName = CSplitedSpec(listPath).Name();
+    PLICfg->SetCMPFileName(listName);
+    const bool written = context.Generate(state.SliceProgram, stem + u".pli", state.SliceInvalidator.get(),
+                                          kGenerateSlice, false, true, false);
+    PLICfg->SetCMPFileName(context.SliceListName);
+    if (!written) return String();
+    AddSliceEntity(listName, listPath);
+    return listPath;
+}
+
 // What the generation of one complement gives the container list: its
 // "//MODEL:" line; false when it was not written.
 struct WrittenComplement {
@@ -300,9 +332,9 @@ void WriteFurtherPrograms(const String& firstComplementList, const NameSet& writ
         } release{state};
         CpliProgram* program = SwitchProjectProgram(source);
         if (!program) {
-            // Only a caller's complement is written: a source the slice
-            // merely calls contributes nothing written without its model.
-            if (model.HoldsCallers(source))
+            // A source the slice merely calls, without a model, is not
+            // written: the slice calls it by its names as written.
+            if (model.WritesSlicePart(source))
                 ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, model.Spelling(source));
             continue;
         }
@@ -316,6 +348,7 @@ void WriteFurtherPrograms(const String& firstComplementList, const NameSet& writ
         context.RenameEntries(program, run.SliceName, compl_info, &state.RenamedPrograms, true,
                               state.ComplementInvalidator.get(), false, nullptr);
         PLICfg->SetCMPFileName(context.SliceListName);
+        if (const String part = WriteSlicePart(); !part.isEmpty()) container += ModelLine(part);
         if (!state.ComplementPending) continue;
         // A source whose complement list is the first one's is renamed only.
         const String listPath = WithoutExtension(MakeComplementPath()) + u".cmp";

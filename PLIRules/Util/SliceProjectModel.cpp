@@ -144,9 +144,13 @@ NameSet SliceProjectModel::RenamedPrograms(const String& mainSource) const {
     const String mainKey = Key(mainSource);
     NameSet renamed = AllPrograms;
     for (const auto& [source, programs] : ProgramsBySource)
-        if (!IsWritten(source, mainKey, CallerSources))
+        if (!IsWritten(source, mainKey, CallerSources) && !ProgramSources.contains(source))
             for (const String& program : programs) renamed.erase(program);
     return renamed;
+}
+
+bool SliceProjectModel::WritesSlicePart(const String& source) const {
+    return HoldsCallers(source) || ProgramSources.contains(Key(source));
 }
 
 bool SliceProjectModel::HoldsCallers(const String& source) const { return CallerSources.contains(Key(source)); }

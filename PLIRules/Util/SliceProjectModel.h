@@ -53,9 +53,14 @@ public:
     // take the complement's suffix in every program written.
     NameSet WrittenEntries(const String& mainSource) const;
     // AllPrograms without those of the sources, other than `mainSource`,
-    // that hold no caller of the slice: the slice only calls them, nothing
-    // of them is written, so calls of them keep the names as written.
+    // that hold no caller of the slice and have no saved model: the slice
+    // only calls them and nothing of them can be written, so calls of them
+    // keep the names as written. The procedures the slice reaches in a
+    // source with a model are written with the slice project, suffixed.
     NameSet RenamedPrograms(const String& mainSource) const;
+    // Whether the run writes the source's part of the slice project (or its
+    // complement): a caller's source, or one with a saved model.
+    bool WritesSlicePart(const String& source) const;
     // Whether a program of the source calls into the slice: its complement
     // is to be written.
     bool HoldsCallers(const String& source) const;

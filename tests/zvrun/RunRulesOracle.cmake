@@ -194,9 +194,12 @@ endmacro()
 # The files that stand for the folder's programs in an output folder: each
 # program's outputs (names starting with its base name and "_", its complement
 # first), else the program itself; the program `first` leads, then the
-# program whose main procedure calls it (lead_KEY). `own` in the caller's
-# scope: how many files stand for `first`.
-function(stand_ins dir folder first result)
+# program whose main procedure calls it (lead_KEY). In a slice (`slice`
+# TRUE) a program other than `first` with no complement among its outputs
+# stays beside them: what was written of it is the part of it the slice
+# reaches, renamed, and the procedures the slice does not reach are still
+# its own. `own` in the caller's scope: how many files stand for `first`.
+function(stand_ins dir folder first slice result)
   set(files)
   set(order ${first} ${lead_${key}} ${clean})
   list(REMOVE_DUPLICATES order)
@@ -217,6 +220,8 @@ function(stand_ins dir folder first result)
     endforeach()
     if(NOT mine)
       set(mine ${name})
+    elseif(slice AND NOT name STREQUAL first AND NOT mine MATCHES "_Compl\\.pli(;|$)")
+      list(APPEND mine ${name})
     endif()
     if(name STREQUAL first)
       list(LENGTH mine count)
@@ -238,7 +243,11 @@ function(compare dir folder run_name name what alone)
     list(REMOVE_ITEM files ${name})
     list(REMOVE_DUPLICATES files)
   else()
-    stand_ins(${dir} ${folder} ${name} files)
+    set(slice FALSE)
+    if(run_name STREQUAL "slice")
+      set(slice TRUE)
+    endif()
+    stand_ins(${dir} ${folder} ${name} ${slice} files)
   endif()
   # A slice by its folder (one a procedure), another run by the program.
   set(entry "${run_name}:${label}/${name}")
