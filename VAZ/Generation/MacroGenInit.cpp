@@ -32,6 +32,13 @@ MacroEvent MakeEvent(int kind, const Pos& at, unsigned seq, int what = -1) {
 
 bool Usable(CNode* node) { return node && !IsOmittedNode(node) && !IsSyntheticNode(node); }
 
+// An END the parser made where the source ends has no extent; one made for
+// a group another END closes has that END's.
+bool IsImpliedEnd(const CpliEnd& end) {
+    const Pos start(end.NodeStart()), stop(end.NodeEnd());
+    return IsSyntheticNode(&end) && start.file == stop.file && start.coord == stop.coord;
+}
+
 bool InMainFile(const Pos& at) { return at.file == 1; }
 
 // Strictly between two positions of one order: file, line, column.
@@ -147,7 +154,7 @@ ProcInfo& MacroGen::Register(CpliProcedure* procedure) {
     // the file's first line). The procedure ends where the parser closed it.
     if (CSequence* body = procedure->GetBody())
         for (NodeRef* slot = body->First(); slot; slot = slot->Next())
-            if (auto* end = NodeIf<CpliEnd>(slot->Get()); end && !IsSyntheticNode(end)) info.end = end;
+            if (auto* end = NodeIf<CpliEnd>(slot->Get()); end && !IsImpliedEnd(*end)) info.end = end;
     if (IsPreprocessorOutput(info.firstLabel))
         info.flags |= ProcInfo::LabelIsMacroOutput;
     if (IsPreprocessorOutput(info.end))

@@ -141,8 +141,8 @@ std::vector<std::string> MessageNumbers(const std::string& out) {
     return numbers;
 }
 
-// A program whose last END the parser implied (the source's END stands left
-// of the margins its options line sets): the macro-keeping writers have no
+// A program whose last END the parser implied (missing, or standing left of
+// the margins its options line sets): the macro-keeping writers have no
 // text for it and write none. They wrote it at the top of the file, in
 // front of the lines above the options line or behind their own header,
 // which a second pass then wrote again under a header of its own.
@@ -152,7 +152,9 @@ TEST_F(RegenerateShapes, AnImpliedEndIsNotWrittenByTheMacroKeepingWriters) {
     const struct {
         const char* name;
         std::string text;
-    } rows[] = {{"FIRSTLINE", program}, {"BELOW", " /* above */\n" + program}};
+    } rows[] = {{"FIRSTLINE", program},
+                {"BELOW", " /* above */\n" + program},
+                {"MISSING", " P: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n"}};
     for (const auto& row : rows) {
         const std::string name = std::string(row.name) + ".pli";
         WriteFile(project / name, row.text);
