@@ -32,6 +32,13 @@ MacroEvent MakeEvent(int kind, const Pos& at, unsigned seq, int what = -1) {
 
 bool Usable(CNode* node) { return node && !IsOmittedNode(node) && !IsSyntheticNode(node); }
 
+// An END the parser made where the source ends has no extent; one made for
+// a group another END closes has that END's.
+bool IsImpliedEnd(const CpliEnd& end) {
+    const Pos start(end.NodeStart()), stop(end.NodeEnd());
+    return IsSyntheticNode(&end) && start.file == stop.file && start.coord == stop.coord;
+}
+
 bool InMainFile(const Pos& at) { return at.file == 1; }
 
 // Strictly between two positions of one order: file, line, column.
@@ -142,9 +149,12 @@ ProcInfo& MacroGen::Register(CpliProcedure* procedure) {
         if (info.firstLabel)
             if (CpliDeclare* label = info.firstLabel->GetDeclare()) mainLabels_.insert(label);
     }
+    // An END the parser implied for a missing one has no text in the source:
+    // nothing to copy or write anew, and no place (it would be anchored at
+    // the file's first line). The procedure ends where the parser closed it.
     if (CSequence* body = procedure->GetBody())
         for (NodeRef* slot = body->First(); slot; slot = slot->Next())
-            if (auto* end = NodeIf<CpliEnd>(slot->Get())) info.end = end;
+            if (auto* end = NodeIf<CpliEnd>(slot->Get()); end && !IsImpliedEnd(*end)) info.end = end;
     if (IsPreprocessorOutput(info.firstLabel))
         info.flags |= ProcInfo::LabelIsMacroOutput;
     if (IsPreprocessorOutput(info.end))
@@ -337,10 +347,10 @@ void MacroGen::RegenerateStatements(NodeFlagMap* map, int what) {
 
 void MacroGen::MarkProcedureFrame(CpliProcedure* procedure) {
     ProcInfo& info = Register(procedure);
-    if (info.FrameIsMacroOutput() || !info.mainEntry || !info.end) return;
+    if (info.FrameIsMacroOutput() || !info.mainEntry) return;
     const ProcInfo copy = info;
     AddDeletion(procedure, 0, 2, false, ProcedureStart(copy, true), Pos(copy.mainEntry->NodeEnd()));
-    AddDeletion(copy.end, 0, 3, false, StatementStart(copy.end), Pos(copy.end->NodeEnd()));
+    if (copy.end) AddDeletion(copy.end, 0, 3, false, StatementStart(copy.end), Pos(copy.end->NodeEnd()));
 }
 
 void MacroGen::MarkTopProcedureFrames() {

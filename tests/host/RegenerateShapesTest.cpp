@@ -6,6 +6,7 @@
 #include "support/RegenerationShapes.h"
 
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -126,6 +127,54 @@ TEST_F(RegenerateShapes, ARenamedMemberKeepsItsIncludeLine) {
                   " /* OUT.pli */\n /*Regenerated from the program model.*/\n" + head + row.written + tail);
         const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "OUT.pli"});
         EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+    }
+}
+
+// The message numbers of a parse, in order (their places differ by the
+// header's lines).
+std::vector<std::string> MessageNumbers(const std::string& out) {
+    std::vector<std::string> numbers;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 5 && line.find_first_not_of("0123456789") == 4 && line[4] == ' ')
+            numbers.push_back(line.substr(0, 4));
+    return numbers;
+}
+
+// A program whose last END the parser implied (missing, or standing left of
+// the margins its options line sets): the macro-keeping writers have no
+// text for it and write none. They wrote it at the top of the file, in
+// front of the lines above the options line or behind their own header,
+// which a second pass then wrote again under a header of its own.
+TEST_F(RegenerateShapes, AnImpliedEndIsNotWrittenByTheMacroKeepingWriters) {
+    const std::string program =
+        "*PROCESS MARGINS(3,100,1);\n  P: PROC OPTIONS(MAIN);\n    DCL X FIXED BIN(31);\n    X = 1;\n END P;\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {{"FIRSTLINE", program},
+                {"BELOW", " /* above */\n" + program},
+                {"MISSING", " P: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n"}};
+    for (const auto& row : rows) {
+        const std::string name = std::string(row.name) + ".pli";
+        WriteFile(project / name, row.text);
+        const std::vector<std::string> messages = MessageNumbers(Host({"parse", name}).out);
+        ASSERT_FALSE(messages.empty());
+        for (const std::string writer : {"macro", "multi-macro"}) {
+            SCOPED_TRACE(name + ", " + writer);
+            for (const char* folder : {"out", "again"}) {
+                fs::remove_all(project / folder);
+                fs::create_directories(project / folder);
+            }
+            // The source's error is the output's: both passes end as the parse did.
+            const int code = Regenerate(Shape{}, writer, name, "out/" + name).code;
+            ASSERT_NE(code, -1);
+            const std::string written = ReadAll(project / "out" / name);
+            EXPECT_EQ(written, " /* " + name + " */\n /*Regenerated from the program model.*/\n" + row.text);
+            EXPECT_EQ(MessageNumbers(Host({"parse", "out/" + name}).out), messages);
+            ASSERT_EQ(Regenerate(Shape{}, writer, "out/" + name, "again/" + name).code, code);
+            EXPECT_EQ(ReadAll(project / "again" / name), written);
+        }
     }
 }
 

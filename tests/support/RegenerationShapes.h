@@ -385,6 +385,12 @@ const Shape kEndings[] = {
      nullptr},
     // A procedure of its own whose RETURNS typing completes (FIXED DEC(7)
     // is FIXED DECIMAL(7,0) to the analysis).
+    // Comment lines above an options line that moves the margins: the
+    // writer's header goes above them all, once.
+    {"PROCESSBELOW",
+     " /* above */\n /* options */\n*PROCESS MARGINS(3,100,1);\n  P9: PROC OPTIONS(MAIN);\n    DCL X FIXED "
+     "BIN(31);\n  END P9;\n",
+     nullptr},
     {"RETURNS", " TW: PROC(V) RETURNS(FIXED DEC(7));\n   DCL V FIXED DEC(5);\n   RETURN(V * 2);\n END TW;\n", nullptr},
     {"TRAILING", " P6: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n END P6;\n\n\n", nullptr},
     // Listing control after the last statement.
