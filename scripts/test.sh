@@ -65,6 +65,9 @@ host_suite="$asan/bin/host_tests" host_parts=$((2 * jobs))
 # hundreds of processes spends a second loading the instrumented libraries,
 # which made them three quarters of this phase on two cores. The sanitizers
 # see the same code through the unit suites and the other script tests. The
-# workbench's real-window scenarios run here too, each on a virtual display
-# of its own with a window manager (one at a time: they share the keyboard).
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure -R '^(Host\.|desk_scenario_|desk_realwindow_|Fuzz\.|Layout\.)' -LE corpus
+# real-window scenario of the dialogs' keyboard runs here too, on a virtual
+# display of its own with a window manager; the stacking scenario
+# (close-question) reads which field the window manager's activation leaves
+# the caret in, which a loaded machine's timing changes, and runs with the
+# build's own ctest.
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure -R '^(Host\.|desk_scenario_|desk_realwindow_find-keys$|desk_drive_|Fuzz\.|Layout\.)' -LE corpus

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -147,12 +148,15 @@ void DecisionWindow::CloseFromCode() {
 // the window closes only once every window of the program has answered.
 std::function<void()> DecisionWindow::AskForWorkspace() {
     if (unloaded_) return [] {};
-    TakeKeyboard(*this);
+    // The caret goes back where the user left it, not to the window's first
+    // field, whichever window the box hands the keyboard back to first.
+    const QPointer<QWidget> field = focusWidget();
+    TakeKeyboard(*this, field);
     const CloseAnswer answer = AskClose(true);
     if (answer == CloseAnswer::Stay) {
         // The question's box gave the keyboard back to the window that
         // asked: the window the user kept stays in front.
-        TakeKeyboard(*this);
+        TakeKeyboard(*this, field);
         return {};
     }
     return [window = QPointer<DecisionWindow>(this), answer] {
