@@ -21,4 +21,5 @@ wm=$!
 # The window manager is up when it names itself on the root window.
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 export ZIVO_DESK_PLATFORM=xcb
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/RealWindow.lsan"
 cmake "$@" -P "$here/RunScenario.cmake"
