@@ -8,8 +8,10 @@
 // A hazard gives its part of each piece of the program: globals of the main
 // procedure, statements around the calls of S ("@CALL" marks a call), the
 // parameters of S with the arguments of every call, S's locals, body and
-// ending, and procedures of its own. A pair joins the parts of both, so S
-// holds both hazards at once.
+// ending, and procedures of its own; S's RETURNS and a procedure around S
+// where a hazard needs them. A pair joins the parts of both, so S holds both
+// hazards at once. A hazard the slicer refuses or takes by reference as a
+// whole is written alone only: in a pair it would add time and no shape.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ public:
         std::vector<std::string> ending = {};      // S's last statements (a way out)
         std::vector<std::string> procedures = {};  // internal procedures of the main procedure
         bool mainParameter = false;                // the main procedure takes PARM
+        const char* returns = nullptr;             // S's RETURNS attributes
+        std::vector<std::string> enclosing = {};   // a procedure around S, "@S" where S goes
+        bool alone = false;                        // written alone only, in no pair
     };
 
     static const std::vector<Hazard>& Hazards() {
@@ -132,25 +137,143 @@ public:
              .main = {"@CALL"},
              .body = {"EG = EG + 1;", "CALL EV;", "EG = EG * 2;"},
              .procedures = {"BUMP: PROC;", "  EG = EG + 10;", "END BUMP;"}},
+
+            // The hazards below are each written alone: each is a shape the
+            // slicer refuses or takes by reference as a whole, so a pair would
+            // add time and no shape.
+
+            // S depends on the procedure around it, which it calls again.
+            // Copied as a program of its own, the slice would hold a MID of
+            // its own whose NM is not the caller's: the copies would mix two
+            // activations.
+            {.name = "an enclosing procedure other than the outermost",
+             .globals = {"DCL NG FIXED BIN(31) INIT(1);"},
+             .printed = {"NG"},
+             .main = {"CALL MID;"},
+             .body = {"NM = NM + 1;", "NG = NG + 1;", "IF NG < 3 THEN CALL MID;"},
+             .enclosing = {"MID: PROC RECURSIVE;", "  DCL NM FIXED BIN(31) INIT(5);", "  @CALL",
+                           "  NG = NG * 10 + NM;", "@S", "END MID;"},
+             .alone = true},
+            // S calls a secondary entry of the main procedure, which stays
+            // in the complement under the complement's name: the slice would
+            // call an entry no output defines.
+            {.name = "a call of an entry of the main procedure",
+             .globals = {"DCL BG FIXED BIN(31) INIT(1);"},
+             .printed = {"BG"},
+             .main = {"@CALL", "PUT SKIP LIST('BACK', BG);", "RETURN;", "AGAIN: ENTRY;", "BG = BG + 100;"},
+             .body = {"BG = BG + 1;", "CALL AGAIN;"},
+             .alone = true},
+            // S's parameter is named like an EXTERNAL global that a
+            // procedure S takes along uses: declared as it was in S, the
+            // global would be declared twice there, and XT would take the
+            // parameter.
+            {.name = "a parameter named like a global the slice declares",
+             .globals = {"DCL XE FIXED BIN(31) EXTERNAL INIT(2);", "DCL XL FIXED BIN(31) INIT(5);"},
+             .printed = {"XE", "XL"},
+             .main = {"@CALL"},
+             .parameters = {"XE FIXED BIN(31)"},
+             .arguments = {"XL"},
+             .body = {"XE = XE + 1;", "CALL XT;"},
+             .procedures = {"XT: PROC;", "  XE = XE * 10;", "END XT;"},
+             .alone = true},
+            // A global named like a member of another global S uses, which
+            // a procedure S takes along names by name: as a member of a
+            // parameter structure, MP would be ambiguous in MT.
+            {.name = "a global named like a member",
+             .globals = {"DCL MP FIXED BIN(31) INIT(1);",
+                         "DCL 1 MR, 2 MP FIXED BIN(31) INIT(7), 2 MQ FIXED BIN(31) INIT(3);"},
+             .printed = {"MP", "MR.MP", "MR.MQ"},
+             .main = {"@CALL"},
+             .body = {"MR.MQ = MR.MQ + MR.MP;", "CALL MT;"},
+             .procedures = {"MT: PROC;", "  MP = MP + 10;", "END MT;"},
+             .alone = true},
+            // A GO TO out of S to a label of the main procedure, on the
+            // second call: the slice program has no such label, and the GO
+            // TO would skip the copy-back (TG 1 for 2).
+            {.name = "a GO TO out of S",
+             .globals = {"DCL TG FIXED BIN(31) INIT(0);"},
+             .printed = {"TG"},
+             .main = {"@CALL", "@CALL", "PUT SKIP LIST('STAYED');", "GONE: ;"},
+             .body = {"TG = TG + 1;"},
+             .ending = {"IF TG > 1 THEN GO TO GONE;"},
+             .alone = true},
+            // An element argument whose subscript S changes: copied back
+            // after the call, CX would go to CA(2), not CA(1) (1 10 3 for
+            // 10 2 3).
+            {.name = "an argument whose subscript the call changes",
+             .globals = {"DCL CI FIXED BIN(31) INIT(1);", "DCL CA(3) FIXED BIN(31) INIT(1, 2, 3);"},
+             .printed = {"CI", "CA(1)", "CA(2)", "CA(3)"},
+             .main = {"@CALL"},
+             .parameters = {"CX FIXED BIN(31)"},
+             .arguments = {"CA(CI)"},
+             .body = {"CI = CI + 1;", "CX = CX * 10;"},
+             .alone = true},
+            // S has a second entry, which the main procedure calls too: a
+            // call of S2 rewritten as S's calls are would pass structures S2
+            // does not take, and one left as it was would leave EA alone.
+            {.name = "a second entry of S",
+             .globals = {"DCL EA FIXED BIN(31) INIT(1);"},
+             .printed = {"EA"},
+             .main = {"@CALL", "CALL S2(5);"},
+             .locals = {"DCL EB FIXED BIN(31);"},
+             .body = {"EA = EA + 1;"},
+             .ending = {"RETURN;", "S2: ENTRY(EB);", "EA = EA * 10 + EB;"},
+             .alone = true},
+            // S passed as an entry value: the call through it passes
+            // nothing, so the copies of its globals are never made (VE 11
+            // for 111, or a run on storage never given).
+            {.name = "S as an entry value",
+             .globals = {"DCL VE FIXED BIN(31) INIT(1);"},
+             .printed = {"VE"},
+             .main = {"@CALL", "CALL RUNIT(S);"},
+             .body = {"VE = VE * 10 + 1;"},
+             .procedures = {"RUNIT: PROC(EP);", "  DCL EP ENTRY;", "  CALL EP;", "END RUNIT;"},
+             .alone = true},
+            // S is a function that writes a global its caller reads before
+            // the call: computed in front of the statement, S would change
+            // VG before it is read (26 for 16).
+            {.name = "a function value that cannot be computed in front",
+             .globals = {"DCL VG FIXED BIN(31) INIT(1);"},
+             .printed = {"VG"},
+             .main = {"@CALL", "VG = VG + S();"},
+             .body = {"VG = VG + 10;"},
+             .ending = {"RETURN(5);"},
+             .returns = "FIXED BIN(31)",
+             .alone = true},
+            // S takes a parameter named as a parameter structure (a slice
+            // of a slice): grouped again, the callers would declare
+            // INPUT_PARAMETERS twice.
+            {.name = "a parameter named as a parameter structure",
+             .globals = {"DCL WG FIXED BIN(31) INIT(1);", "DCL WK FIXED BIN(31) INIT(3);"},
+             .printed = {"WG", "WK"},
+             .main = {"@CALL"},
+             .parameters = {"INPUT_PARAMETERS FIXED BIN(31)"},
+             .arguments = {"WK"},
+             .body = {"WG = WG + INPUT_PARAMETERS;", "INPUT_PARAMETERS = WG * 2;"},
+             .alone = true},
         };
         return hazards;
     }
 
-    // The programs: each hazard alone, then each pair; program k is "H" and
+    // The programs: each hazard alone, then each pair of those that pair,
+    // then those written alone only (so the programs of the first kinds
+    // keep their names when a hazard is added alone); program k is "H" and
     // k + 1.
     static std::size_t Count() {
-        const std::size_t n = Hazards().size();
-        return n + n * (n - 1) / 2;
+        const std::size_t paired = Paired().size();
+        return Hazards().size() + paired * (paired - 1) / 2;
     }
     static std::string Name(std::size_t k) { return "H" + std::to_string(k + 1); }
     // The hazards program k holds, as indices into Hazards().
     static std::vector<std::size_t> Combination(std::size_t k) {
-        const std::size_t n = Hazards().size();
-        if (k < n) return {k};
-        k -= n;
-        for (std::size_t first = 0; first < n; ++first)
-            for (std::size_t second = first + 1; second < n; ++second, --k)
-                if (k == 0) return {first, second};
+        const std::vector<std::size_t> paired = Paired();
+        if (k < paired.size()) return {paired[k]};
+        k -= paired.size();
+        for (std::size_t first = 0; first < paired.size(); ++first)
+            for (std::size_t second = first + 1; second < paired.size(); ++second, --k)
+                if (k == 0) return {paired[first], paired[second]};
+        for (std::size_t index = 0; index < Hazards().size(); ++index)
+            if (Hazards()[index].alone && k-- == 0) return {index};
         return {};
     }
 
@@ -160,6 +283,14 @@ public:
     }
 
 private:
+    // The hazards that are written in pairs too, as indices into Hazards().
+    static std::vector<std::size_t> Paired() {
+        std::vector<std::size_t> paired;
+        for (std::size_t index = 0; index < Hazards().size(); ++index)
+            if (!Hazards()[index].alone) paired.push_back(index);
+        return paired;
+    }
+
     explicit HazardProgramGenerator(std::vector<std::size_t> chosen) {
         for (std::size_t index : chosen) chosen_.push_back(&Hazards()[index]);
     }
@@ -211,20 +342,31 @@ private:
         for (const std::string& line : Joined(&Hazard::prologue)) lines_.push_back("  " + line);
         AddExpanded(Joined(&Hazard::main), "  ");
         lines_.push_back("  PUT SKIP LIST(" + CommaList(Joined(&Hazard::printed)) + ");");
-        std::vector<std::string> names;
-        for (const std::string& parameter : Joined(&Hazard::parameters))
-            names.push_back(parameter.substr(0, parameter.find_first_of(" (")));
-        const std::string parameters = CommaList(names);
-        lines_.push_back("S: PROC" + (parameters.empty() ? "" : "(" + parameters + ")") + ";");
-        for (const std::string& parameter : Joined(&Hazard::parameters)) lines_.push_back("  DCL " + parameter + ";");
-        for (const std::string& line : Joined(&Hazard::locals)) lines_.push_back("  " + line);
-        for (const std::string& line : Joined(&Hazard::body)) lines_.push_back("  " + line);
-        for (const std::string& line : Joined(&Hazard::ending)) lines_.push_back("  " + line);
-        lines_.push_back("END S;");
+        const std::vector<std::string> enclosing = Joined(&Hazard::enclosing);
+        if (enclosing.empty()) AddProcedureS();
+        for (const std::string& line : enclosing)
+            if (line == "@S") AddProcedureS();
+            else AddExpanded({line}, "");
         AddExpanded(Joined(&Hazard::procedures), "");
         lines_.push_back("END " + name + ";");
         std::string text;
         for (const std::string& line : lines_) text += " " + line + "\n";
         return text;
+    }
+
+    void AddProcedureS() {
+        std::vector<std::string> names;
+        for (const std::string& parameter : Joined(&Hazard::parameters))
+            names.push_back(parameter.substr(0, parameter.find_first_of(" (")));
+        const std::string parameters = CommaList(names);
+        std::string returns;
+        for (const Hazard* hazard : chosen_)
+            if (hazard->returns) returns = std::string(" RETURNS(") + hazard->returns + ")";
+        lines_.push_back("S: PROC" + (parameters.empty() ? "" : "(" + parameters + ")") + returns + ";");
+        for (const std::string& parameter : Joined(&Hazard::parameters)) lines_.push_back("  DCL " + parameter + ";");
+        for (const std::string& line : Joined(&Hazard::locals)) lines_.push_back("  " + line);
+        for (const std::string& line : Joined(&Hazard::body)) lines_.push_back("  " + line);
+        for (const std::string& line : Joined(&Hazard::ending)) lines_.push_back("  " + line);
+        lines_.push_back("END S;");
     }
 };

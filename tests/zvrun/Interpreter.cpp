@@ -579,8 +579,8 @@ Flow Interpreter::Exec(const CNode* statement, Frame& frame) {
     }
 }
 
-Flow Interpreter::ExecBody(const CSequence* body, Frame& frame) {
-    const CNode* resume = nullptr;
+Flow Interpreter::ExecBody(const CSequence* body, Frame& frame, const CNode* start) {
+    const CNode* resume = start;
     for (;;) {
         bool restart = false;
         const CNode* leftGroup = nullptr;
@@ -1127,8 +1127,11 @@ Value Interpreter::Invoke(const EntryValue& callee, const CSequence* arguments, 
         frame->bindings[parameter] = Argument(k < given.size() ? given[k] : nullptr, parameter, caller, *frame);
     }
     Prepare(*frame);
-    if (callee.entry != procedure->GetMainEntry()) throw Unsupported("a call of a secondary ENTRY");
-    const Flow flow = ExecBody(procedure->GetBody(), *frame);
+    // A secondary entry starts at its ENTRY statement, which runs as nothing.
+    const CNode* start = callee.entry == procedure->GetMainEntry() ? nullptr : callee.entry;
+    if (start && !Contains(procedure->GetBody(), start))
+        throw Unsupported("a call of an ENTRY that is not a statement of its procedure's body");
+    const Flow flow = ExecBody(procedure->GetBody(), *frame, start);
     if (flow.kind == Flow::Goto) throw GotoOut{flow};
     if (flow.kind == Flow::Leave || flow.kind == Flow::Iterate) throw Unsupported("a LEAVE or ITERATE out of a procedure");
     return frame->returned;

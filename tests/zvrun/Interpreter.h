@@ -137,7 +137,7 @@ private:
 
     // Statements.
     Flow Exec(const CNode* statement, Frame& frame);
-    Flow ExecBody(const CSequence* body, Frame& frame);
+    Flow ExecBody(const CSequence* body, Frame& frame, const CNode* start = nullptr);
     Flow Nothing(const CpliStatement*, Frame&) { return {}; }
     Flow Assignment(const CpliStatement* statement, Frame& frame);
     Flow If(const CpliStatement* statement, Frame& frame);

@@ -161,6 +161,22 @@ const Case kCases[] = {
      "END RUN;\n"
      "END T;\n",
      "\n32\n"},
+    {"a secondary ENTRY starts at its statement with its own parameters",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL G FIXED BIN(31) INIT(0);\n"
+     "CALL P(1);\n"
+     "CALL Q(2);\n"
+     "CALL P(3);\n"
+     "PUT SKIP LIST(G);\n"
+     "P: PROC(A);\n"
+     "  DCL (A, B) FIXED BIN(31);\n"
+     "  G = G + A;\n"
+     "  RETURN;\n"
+     "Q: ENTRY(B);\n"
+     "  G = G * 100 + B;\n"
+     "END P;\n"
+     "END T;\n",
+     "\n105\n"},
     {"every DO form, LEAVE and ITERATE, SELECT",
      "T: PROC OPTIONS(MAIN);\n"
      "DCL (I, J) FIXED BIN(15) INIT(0);\n"
