@@ -142,10 +142,10 @@ public:
             // slicer refuses or takes by reference as a whole, so a pair would
             // add time and no shape.
 
-            // S depends on the procedure around it, which it calls again.
-            // Copied as a program of its own, the slice would hold a MID of
-            // its own whose NM is not the caller's: the copies would mix two
-            // activations.
+            // S depends on the procedure around it, which it calls again,
+            // and changes MID's NM: a program of its own would need a MID
+            // whose NM is that of the activation that called S, which no
+            // copy gives (the slicer crashed on it before it was refused).
             {.name = "an enclosing procedure other than the outermost",
              .globals = {"DCL NG FIXED BIN(31) INIT(1);"},
              .printed = {"NG"},
@@ -163,18 +163,20 @@ public:
              .main = {"@CALL", "PUT SKIP LIST('BACK', BG);", "RETURN;", "AGAIN: ENTRY;", "BG = BG + 100;"},
              .body = {"BG = BG + 1;", "CALL AGAIN;"},
              .alone = true},
-            // S's parameter is named like an EXTERNAL global that a
-            // procedure S takes along uses: declared as it was in S, the
-            // global would be declared twice there, and XT would take the
-            // parameter.
+            // S's parameter is named like an EXTERNAL locator of BASED data
+            // S uses, both declared in the slice as they were; the "*"
+            // extent keeps the parameters as they are. The slice would
+            // declare XP twice, and XB would take the parameter (4 6 for
+            // 6 4).
             {.name = "a parameter named like a global the slice declares",
-             .globals = {"DCL XE FIXED BIN(31) EXTERNAL INIT(2);", "DCL XL FIXED BIN(31) INIT(5);"},
-             .printed = {"XE", "XL"},
+             .globals = {"DCL XP POINTER EXTERNAL;", "DCL XB FIXED BIN(31) BASED(XP);",
+                         "DCL (XK, XL) FIXED BIN(31) INIT(4);"},
+             .printed = {"XK", "XL"},
+             .prologue = {"XP = ADDR(XK);"},
              .main = {"@CALL"},
-             .parameters = {"XE FIXED BIN(31)"},
-             .arguments = {"XL"},
-             .body = {"XE = XE + 1;", "CALL XT;"},
-             .procedures = {"XT: PROC;", "  XE = XE * 10;", "END XT;"},
+             .parameters = {"XP POINTER", "XS CHAR(*)"},
+             .arguments = {"ADDR(XL)", "'AB'"},
+             .body = {"XB = XB + LENGTH(XS);"},
              .alone = true},
             // A global named like a member of another global S uses, which
             // a procedure S takes along names by name: as a member of a
@@ -197,20 +199,20 @@ public:
              .body = {"TG = TG + 1;"},
              .ending = {"IF TG > 1 THEN GO TO GONE;"},
              .alone = true},
-            // An element argument whose subscript S changes: copied back
-            // after the call, CX would go to CA(2), not CA(1) (1 10 3 for
-            // 10 2 3).
+            // An element argument whose subscript S changes through the
+            // argument before it: copied back in order, CJ would move CI
+            // before CX goes to CA(CI) (2 1 10 3 for 2 10 2 3).
             {.name = "an argument whose subscript the call changes",
              .globals = {"DCL CI FIXED BIN(31) INIT(1);", "DCL CA(3) FIXED BIN(31) INIT(1, 2, 3);"},
              .printed = {"CI", "CA(1)", "CA(2)", "CA(3)"},
              .main = {"@CALL"},
-             .parameters = {"CX FIXED BIN(31)"},
-             .arguments = {"CA(CI)"},
-             .body = {"CI = CI + 1;", "CX = CX * 10;"},
+             .parameters = {"CJ FIXED BIN(31)", "CX FIXED BIN(31)"},
+             .arguments = {"CI", "CA(CI)"},
+             .body = {"CJ = CJ + 1;", "CX = CX * 10;"},
              .alone = true},
-            // S has a second entry, which the main procedure calls too: a
-            // call of S2 rewritten as S's calls are would pass structures S2
-            // does not take, and one left as it was would leave EA alone.
+            // S has a second entry, which the main procedure calls too: the
+            // call of S2 passes no parameter structures, and S2 would write
+            // EA in one that was never passed.
             {.name = "a second entry of S",
              .globals = {"DCL EA FIXED BIN(31) INIT(1);"},
              .printed = {"EA"},
@@ -219,9 +221,8 @@ public:
              .body = {"EA = EA + 1;"},
              .ending = {"RETURN;", "S2: ENTRY(EB);", "EA = EA * 10 + EB;"},
              .alone = true},
-            // S passed as an entry value: the call through it passes
-            // nothing, so the copies of its globals are never made (VE 11
-            // for 111, or a run on storage never given).
+            // S passed as an entry value: the call through EP passes none
+            // of the parameter structures S would take.
             {.name = "S as an entry value",
              .globals = {"DCL VE FIXED BIN(31) INIT(1);"},
              .printed = {"VE"},
@@ -240,16 +241,18 @@ public:
              .ending = {"RETURN(5);"},
              .returns = "FIXED BIN(31)",
              .alone = true},
-            // S takes a parameter named as a parameter structure (a slice
-            // of a slice): grouped again, the callers would declare
-            // INPUT_PARAMETERS twice.
-            {.name = "a parameter named as a parameter structure",
-             .globals = {"DCL WG FIXED BIN(31) INIT(1);", "DCL WK FIXED BIN(31) INIT(3);"},
-             .printed = {"WG", "WK"},
+            // S's parameter is named like a global that S reaches only as
+            // the locator of BASED data: copied, the global and the
+            // parameter become two members QP of one parameter structure,
+            // and QB's locator names neither (the complement cannot run).
+            {.name = "a parameter named like a copied global",
+             .globals = {"DCL QP POINTER;", "DCL QB FIXED BIN(31) BASED(QP);", "DCL (QK, QL) FIXED BIN(31) INIT(4);"},
+             .printed = {"QK", "QL"},
+             .prologue = {"QP = ADDR(QK);"},
              .main = {"@CALL"},
-             .parameters = {"INPUT_PARAMETERS FIXED BIN(31)"},
-             .arguments = {"WK"},
-             .body = {"WG = WG + INPUT_PARAMETERS;", "INPUT_PARAMETERS = WG * 2;"},
+             .parameters = {"QP POINTER"},
+             .arguments = {"ADDR(QL)"},
+             .body = {"QB = QB + 1;"},
              .alone = true},
         };
         return hazards;

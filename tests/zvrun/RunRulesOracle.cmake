@@ -36,7 +36,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
 # the sliced procedure), each with its reason; an entry that passes fails the test, and so
 # does one no run names, so the list cannot go stale.
-set(known_failures)
+set(known_failures
+  # S's parameter QP is named like the global QP, the locator of BASED data
+  # S uses: both become members QP of one parameter structure (5941, 5009),
+  # written with status good, and the complement cannot run. No condition of
+  # the slicer's list covers the shape yet.
+  "slice:hazards/H76/sl/H76_8_2"
+)
 
 # The refusals of the fixtures' rows, as "RUN:FOLDER/PROGRAM NUMBERS" (a
 # slice as above), each with its reason: every other refusal of a fixture
@@ -269,9 +275,14 @@ function(compare dir folder run_name name what alone)
   if(parse_numbers_${key})
     list(REMOVE_ITEM new_messages ${parse_numbers_${key}})
   endif()
+  # A known failure may fail by its messages too.
+  set(broken ${failed})
   if(new_messages)
+    set(broken TRUE)
     string(REPLACE ";" " " new_messages "${new_messages}")
-    fault("${entry}: ${what} of ${label}/${name} has messages its source has not: ${new_messages}")
+    if(NOT entry IN_LIST known_failures)
+      fault("${entry}: ${what} of ${label}/${name} has messages its source has not: ${new_messages}")
+    endif()
   endif()
   string(REPLACE ";" "," why "${why}")
   string(REPLACE ";" "," printed "${printed}")
@@ -280,7 +291,7 @@ function(compare dir folder run_name name what alone)
     set(alike ${n} PARENT_SCOPE)
   endif()
   if(entry IN_LIST known_failures)
-    if(NOT failed)
+    if(NOT broken)
       list(APPEND passed_known "${entry}")
       set(passed_known "${passed_known}" PARENT_SCOPE)
     endif()
