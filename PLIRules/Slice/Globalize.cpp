@@ -570,6 +570,9 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         CollectOverlaidBases(deps);
     } else {
         deps.procedures.Add(procedure);
+        // The project's other programs call an outermost entry too: the
+        // checks look at their calls.
+        CompleteProject(*state.ProjectModel);
     }
     if (!CheckSliceConditions(program, procedure, deps)) return false;
     if (!parent) {
@@ -579,7 +582,6 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
             if (other && other != procedure && SliceContext::GetProcedureName(other) != SliceCtx->MainEntryName)
                 DeclareSliceEntries(procedure, other, true);
         }
-        CompleteProject(*state.ProjectModel);
         return true;
     }
     state.ComplementPending = true;
