@@ -414,6 +414,26 @@ TEST_F(StructureSliceTest, EveryAlternativeOfACopiedGenericGoesWithIt) {
     const std::string slice = Squeezed(Read("out/T_S.pli"));
     for (const char* alternative : {"TWICEF: PROC", "TWICEC: PROC"})
         EXPECT_NE(slice.find(alternative), std::string::npos) << alternative << "\n" << slice;
+    // External alternatives: the slice declares both.
+    std::filesystem::remove_all(project_ / "out");
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
+                      "DCL TWICEF ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\n"
+                      "DCL TWICEC ENTRY(CHAR(2)) RETURNS(CHAR(4));\n"
+                      "DCL TWICE GENERIC (TWICEF WHEN (FIXED BINARY),\nTWICEC WHEN (CHARACTER));\n"
+                      "DCL N FIXED BIN(31);\n"
+                      "CALL WORK;\n"
+                      "WORK: PROC;\n"
+                      "N = TWICE(N);\n"
+                      "END WORK;\n"
+                      "END M;",
+                      9, 2)
+                    .empty());
+    const std::string external = Squeezed(Read("out/T_S.pli"));
+    for (const char* declared : {"DECLARE TWICEF ENTRY", "DECLARE TWICEC ENTRY"})
+        EXPECT_NE(external.find(declared), std::string::npos) << declared << "\n" << external;
+    ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
+    EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    EXPECT_EQ(output.find("5100"), std::string::npos) << output;
 }
 
 TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {
