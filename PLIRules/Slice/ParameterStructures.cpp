@@ -121,12 +121,14 @@ CpliOf* MakeQualifiedReference(CpliVar* field) {
 
 // References to a global that became a parameter name its member of the
 // parameter structures, qualified by the structure; DECLARE statements left
-// without a variable disappear.
-void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
+// without a variable disappear. `statement` is the statement around `ref`.
+void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved, CpliStatement* statement = nullptr) {
     SliceState& state = *SliceState::Current;
     CNode* node = ref->Get();
     if (!node) return;
-    if (auto* statement = NodeIf<CpliDeclareStatement>(node)) {
+    if (auto* inner = NodeIf<CpliStatement>(node)) statement = inner;
+    if (auto* declarations = NodeIf<CpliDeclareStatement>(node)) {
+        CpliDeclareStatement* statement = declarations;
         bool left = false;
         for (NodeRef* slot = statement->GetVariables() ? statement->GetVariables()->First() : nullptr; slot;
              slot = slot->Next()) {
@@ -159,14 +161,28 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
             parameter = copy->second;
         if (moved.count(parameter)) {
             state.SliceInvalidator->Invalidate(NodeAs<CpliExpr>(node), Invalidator::Delete);
-            ref->Set(MakeQualifiedReference(new CpliVar(parameter)));
+            CpliOf* qualified = MakeQualifiedReference(new CpliVar(parameter));
+            if (node->NodeStart().File() != 0 && statement) {
+                // In an include member's statement the reference stands where
+                // the name stood and the statement is changed: the writer
+                // writes it into the member, which goes beside the output as
+                // a changed member, found there by the %INCLUDE it keeps
+                // (without, it wrote the reference after the %INCLUDE, alone).
+                AnyNodeBelow(qualified, [&](CNode* part) {
+                    part->SetNodeStart(node->NodeStart());
+                    part->SetNodeEnd(node->NodeEnd());
+                    return false;
+                });
+                state.SliceInvalidator->Invalidate(statement, Invalidator::Touch);
+            }
+            ref->Set(qualified);
             return;
         }
         if (!of) return;
     }
     if (of) return;  // a qualified member keeps its form
     if (NodeIf<CpliEntry>(node)) return;
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) RewriteParameterReferences(son, moved);
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) RewriteParameterReferences(son, moved, statement);
 }
 
 // ---- call sites

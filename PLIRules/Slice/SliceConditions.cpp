@@ -731,6 +731,42 @@ bool AnyParameter(CpliProcedure* procedure, Test test) {
     return found;
 }
 
+// Whether the include member numbered `file` is included more than once in
+// the program (each inclusion has an entry of its own in the file table).
+bool IncludedElsewhere(int file) {
+    const String name = (*FileTable)[file].GetName();
+    int inclusions = 0;
+    for (const FileDescr& each : *FileTable) inclusions += each.GetName() == name ? 1 : 0;
+    return inclusions > 1;
+}
+
+// 12. A reference in the sliced procedure that parameter structures would
+// qualify (a copied global, or a parameter of the procedure) in a statement
+// of an include member that the program includes elsewhere too: the changed
+// member goes beside the output under its own name, where the kept
+// %INCLUDE finds it, and every other %INCLUDE of it (in the complement, say)
+// would find the changed text there as well. By reference the member's text
+// stays as it is. The first such reference.
+const CNode* RewrittenMemberIncludedElsewhere(CpliProcedure* procedure, const Dependencies& deps) {
+    DeclarationSet qualified;
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied) qualified.insert(global);
+    AnyParameter(procedure, [&](CNode* node) {
+        if (auto* parameter = NodeIf<CpliDeclare>(node)) qualified.insert(parameter);
+        return false;
+    });
+    const CNode* found = nullptr;
+    AnyNodeBelow(procedure->GetBody(), [&](CNode* node) {
+        auto* var = NodeIf<CpliVar>(node);
+        const int file = node->NodeStart().File();
+        if (!var || file == 0 || !qualified.count(TopLevel(var->GetDeclare())) || !IncludedElsewhere(file))
+            return false;
+        found = var;
+        return true;
+    });
+    return found;
+}
+
 // 7. A parameter or a RETURNS value with a "*" extent: a caller's AUTOMATIC
 // copy or temporary cannot have one.
 bool StarExtentInTheInterface(CpliProcedure* procedure) {
@@ -907,6 +943,8 @@ const Condition kConditions[] = {
     // through the value pass what they passed.
     {"8c", Remedy::ByReference, 0,
      [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValueOf(s.root(), s.procedure) : nullptr); }},
+    {"12", Remedy::ByReference, 0,
+     [](const SliceCase& s) { return At(RewrittenMemberIncludedElsewhere(s.procedure, s.deps)); }},
 
     {"1a", Remedy::Refuse, 19302,
      [](const SliceCase& s) { return At(IntermediateDependency(s.procedure, s.deps) ? s.procedure : nullptr); }},
@@ -978,6 +1016,8 @@ public:
             other->calls = std::make_unique<ProgramCalls>(other->program->GetProgramBlock(), procedure, name);
             others_.push_back(std::move(other));
         }
+        // The checks of the slice read the sliced program's file table.
+        kept_.PutBack();
     }
     OtherPrograms(const OtherPrograms&) = delete;
     OtherPrograms& operator=(const OtherPrograms&) = delete;

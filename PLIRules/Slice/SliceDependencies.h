@@ -69,7 +69,9 @@ CpliProgram* RestoreProjectProgram(const String& source);
 class KeptProgramTables {
 public:
     KeptProgramTables();
-    ~KeptProgramTables();
+    ~KeptProgramTables() { PutBack(); }
+    // The sliced program's tables again (another restore may follow).
+    void PutBack() const;
     KeptProgramTables(const KeptProgramTables&) = delete;
     KeptProgramTables& operator=(const KeptProgramTables&) = delete;
 

@@ -346,7 +346,7 @@ KeptProgramTables::KeptProgramTables() : files_(*FileTable) {
     for (const LNodeIDPEntry* e = crossweb::IDs().First(); e; e = e->next) ids_.AddToTail(e->node, e->id);
 }
 
-KeptProgramTables::~KeptProgramTables() {
+void KeptProgramTables::PutBack() const {
     *FileTable = files_;
     crossweb::SeedCWIDs(ids_);
 }
