@@ -103,6 +103,22 @@ run(parsed 0 parse plain/CALLER_S_Compl.pli)
 string(FIND "${parsed}" "status good" good)
 expect("plain/CALLER_S_Compl.pli does not parse good:\n${parsed}" NOT good EQUAL -1)
 
+# The part of the slice written for a program the slice only calls (LIBB,
+# for the slice of CALLER) whose file cannot be written: the run says so
+# with the output's message naming the part's file, exits with an error and
+# lists no part in the container list.
+file(MAKE_DIRECTORY ${project}/partfail/LIBB_S.pli)
+file(WRITE ${project}/caller.xml
+     "<slice><definition><entry file=\"CALLER.pli\" row=\"4\" col=\"7\"/></definition></slice>")
+run(part_failed 1 --set PLIRules.OutPath=partfail/ --set PLIRules.SliceName=S rules slice
+    --workspace ${project}/ws.db --description caller.xml CALLER.pli)
+string(FIND "${part_failed}" "9302 error" refused)
+string(FIND "${part_failed}" "partfail/LIBB_S.pli" named)
+expect("no message for the part's file:\n${part_failed}" NOT refused EQUAL -1 AND NOT named EQUAL -1)
+file(READ ${project}/partfail/S_Container.cmp container)
+expect("the container list names the part not written:\n${container}"
+       container STREQUAL "//MODEL:.\\CALLER_S.cmp\n")
+
 # Further sources without a clean model (parsed relaxed): one the slice only
 # calls (HELP) is not needed and gives no message; a caller's (CALLER) is,
 # its complement cannot be written: 19201 names it.
