@@ -389,7 +389,14 @@ const CNode* UnsoundStatementInFront(CNode* root, CpliProcedure* procedure, cons
     // The storage is read under every name it has: an overlay, a caller's
     // parameter (P1(G) calling the entry in `RETURN(V * R(1))`).
     if (!writes.empty()) writes = NamesOfStorage(root, writes);
-    return UnsoundCallStatement(root, SliceContext::GetProcedureName(procedure), writes);
+    // And through its parameters, what the arguments pass there.
+    std::vector<bool> writtenParameters;
+    CpliEntry* entry = procedure->GetMainEntry();
+    for (NodeRef* p = entry && entry->GetParameters() ? entry->GetParameters()->First() : nullptr; p; p = p->Next()) {
+        auto* var = NodeIf<CpliVar>(p->Get());
+        writtenParameters.push_back(var && var->GetDeclare() && AccessIn(deps, var->GetDeclare()).written);
+    }
+    return UnsoundCallStatement(root, SliceContext::GetProcedureName(procedure), writes, writtenParameters);
 }
 
 // ---------------------------------------------------------------------------

@@ -98,9 +98,11 @@ PLIRULES_API void RewriteCalls(CpliBlock* block, const String& entryName, const 
 // The first statement under `root` with a call of `entryName` whose value
 // cannot be computed in front of the statement (as RewriteCalls does) with
 // the program's meaning kept; null when there is none. `writes` holds the
-// outermost declarations of the globals the entry writes.
+// outermost declarations of the globals the entry writes, and
+// `writtenParameters` says by position which of its parameters it writes.
 PLIRULES_API const CNode* UnsoundCallStatement(CNode* root, const String& entryName,
-                                               const std::unordered_set<const CpliDeclare*>& writes);
+                                               const std::unordered_set<const CpliDeclare*>& writes,
+                                               const std::vector<bool>& writtenParameters);
 
 // Drops the descriptor list of an external declaration of a sliced entry in
 // `block` (a caller's, which described the parameters before the slice).

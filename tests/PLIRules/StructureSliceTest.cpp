@@ -259,6 +259,16 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
          "CALL P(A(2));\nCALL P(S.Y);\nCALL P(A(I + 1));\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
          10, 2, {}, true},
+        // The statement reads K before the call writes it through its
+        // parameter; a dummy argument leaves K as it is.
+        {"an argument read before the call that writes it",
+         "M: PROC OPTIONS(MAIN);\nDCL (K, T) FIXED BIN(31) INIT(1);\nT = K + F(K);\n"
+         "F: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nX = X + 1;\nRETURN(X);\nEND F;\nEND M;",
+         6, 2, {19314}, false},
+        {"a dummy argument read before the call",
+         "M: PROC OPTIONS(MAIN);\nDCL (K, T) FIXED BIN(31) INIT(1);\nT = K + F((K));\n"
+         "F: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nX = X + 1;\nRETURN(X);\nEND F;\nEND M;",
+         6, 2, {}, true},
         // The empty OUTPUT structure takes no BUILTIN from the DEFAULT.
         {"a DEFAULT RANGE(*) BUILTIN around the call",
          "M: PROC OPTIONS(MAIN);\nDEFAULT RANGE(*) BUILTIN;\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n"
