@@ -405,45 +405,37 @@ TEST_F(StructureSliceTest, AnOutermostProcedureCalledFromOutsideKeepsItsParamete
     }
 }
 
-// A GENERIC declaration the slice copies names both alternatives: the slice
-// defines both, though the procedure's references choose one.
+// A GENERIC declaration the slice copies names both alternatives, though the
+// procedure's references choose one: the slice defines both internal
+// alternatives and declares both external ones.
 TEST_F(StructureSliceTest, EveryAlternativeOfACopiedGenericGoesWithIt) {
-    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
-                      "DCL TWICE GENERIC (TWICEF WHEN (FIXED BINARY),\nTWICEC WHEN (CHARACTER));\n"
-                      "DCL N FIXED BIN(31);\n"
-                      "CALL WORK;\n"
-                      "PUT SKIP LIST(N, TWICE('AB'));\n"
-                      "WORK: PROC;\n"
-                      "N = TWICE(N);\n"
-                      "END WORK;\n"
-                      "TWICEF: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nRETURN(X * 2);\nEND TWICEF;\n"
-                      "TWICEC: PROC(X) RETURNS(CHAR(4));\nDCL X CHAR(2);\nRETURN(X || X);\nEND TWICEC;\n"
-                      "END M;",
-                      8, 2)
-                    .empty());
-    const std::string slice = Squeezed(Read("out/T_S.pli"));
-    for (const char* alternative : {"TWICEF: PROC", "TWICEC: PROC"})
-        EXPECT_NE(slice.find(alternative), std::string::npos) << alternative << "\n" << slice;
-    // External alternatives: the slice declares both.
-    std::filesystem::remove_all(project_ / "out");
-    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
-                      "DCL TWICEF ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\n"
-                      "DCL TWICEC ENTRY(CHAR(2)) RETURNS(CHAR(4));\n"
-                      "DCL TWICE GENERIC (TWICEF WHEN (FIXED BINARY),\nTWICEC WHEN (CHARACTER));\n"
-                      "DCL N FIXED BIN(31);\n"
-                      "CALL WORK;\n"
-                      "WORK: PROC;\n"
-                      "N = TWICE(N);\n"
-                      "END WORK;\n"
-                      "END M;",
-                      9, 2)
-                    .empty());
-    const std::string external = Squeezed(Read("out/T_S.pli"));
-    for (const char* declared : {"DECLARE TWICEF ENTRY", "DECLARE TWICEC ENTRY"})
-        EXPECT_NE(external.find(declared), std::string::npos) << declared << "\n" << external;
-    ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
-    EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
-    EXPECT_EQ(output.find("5100"), std::string::npos) << output;
+    const struct {
+        const char* declarations;  // of the alternatives, before the GENERIC
+        const char* procedures;    // after WORK
+        std::vector<const char*> inSlice;
+    } cases[] = {
+        {"", "TWICEF: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nRETURN(X * 2);\nEND TWICEF;\n"
+             "TWICEC: PROC(X) RETURNS(CHAR(4));\nDCL X CHAR(2);\nRETURN(X || X);\nEND TWICEC;\n",
+         {"TWICEF: PROC", "TWICEC: PROC"}},
+        {"DCL TWICEF ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\nDCL TWICEC ENTRY(CHAR(2)) RETURNS(CHAR(4));\n", "",
+         {"DECLARE TWICEF ENTRY", "DECLARE TWICEC ENTRY"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inSlice.front());
+        std::filesystem::remove_all(project_ / "out");
+        const std::string source = std::string("M: PROC OPTIONS(MAIN);\n") + c.declarations +
+                                   "DCL TWICE GENERIC (TWICEF WHEN (FIXED BINARY),\nTWICEC WHEN (CHARACTER));\n"
+                                   "DCL N FIXED BIN(31);\nCALL WORK;\nPUT SKIP LIST(N, TWICE('AB'));\n"
+                                   "WORK: PROC;\nN = TWICE(N);\nEND WORK;\n" +
+                                   c.procedures + "END M;";
+        const int row = int(std::count(source.begin(), source.begin() + source.find("N = TWICE(N)"), '\n')) + 1;
+        EXPECT_TRUE(Slice(source, row, 2).empty());
+        const std::string slice = Squeezed(Read("out/T_S.pli"));
+        for (const char* text : c.inSlice) EXPECT_NE(slice.find(text), std::string::npos) << text << "\n" << slice;
+        ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+        EXPECT_EQ(output.find("5100"), std::string::npos) << output;
+    }
 }
 
 TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {
