@@ -140,4 +140,22 @@ run(caller_relaxed 1 --set PLIRules.OutPath=relaxed2/ --set PLIRules.SliceName=S
     --workspace ${project}/ws.db --description libb.xml LIBB.pli)
 string(FIND "${caller_relaxed}" "19201 error LIBB.pli:1:1 The saved program tree CALLER.pli" restored)
 expect("no 19201 for the caller:\n${caller_relaxed}" NOT restored EQUAL -1)
+
+# A call in another program that passes one storage twice (ALIASC calls
+# ADD2 of ALIASL with K, K): the slice of ADD2 passes the arguments by
+# reference, and the warning names that call, in ALIASC.
+set(aliased ${outer_work}/aliased)
+file(MAKE_DIRECTORY ${aliased})
+file(WRITE ${aliased}/ALIASL.pli " ADD2: PROC(A, B);\n DCL (A, B) FIXED BIN(31);\n A = A + 1;\n B = B * 10;\n END ADD2;\n")
+file(WRITE ${aliased}/ALIASC.pli
+     " ALIASC: PROC OPTIONS(MAIN);\n DCL ADD2 ENTRY(FIXED BIN(31), FIXED BIN(31));\n"
+     " DCL K FIXED BIN(31) INIT(1);\n CALL ADD2(K, K);\n PUT SKIP LIST(K);\n END ALIASC;\n")
+file(WRITE ${aliased}/add2.xml
+     "<slice><definition><entry file=\"ALIASL.pli\" row=\"3\" col=\"2\"/></definition></slice>")
+set(WORK ${aliased})
+run(aliased_verify 0 verify --jobs 1 --workspace ${aliased}/ws.db ALIASL.pli ALIASC.pli)
+run(aliased_slice 0 ${settings} rules slice --workspace ${aliased}/ws.db --description add2.xml ALIASL.pli)
+string(FIND "${aliased_slice}" "19325 warning ALIASC.pli:4:7" warned)
+expect("no 19325 at ALIASC's call:\n${aliased_slice}" NOT warned EQUAL -1)
+expect_text(${aliased}/out/ALIASC_S_Compl.pli "CALL ADD2_S (K, K);")
 set(WORK ${outer_work})
