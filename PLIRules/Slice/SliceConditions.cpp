@@ -125,13 +125,14 @@ CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependenci
 
 // A reference to the procedure's entry that is not the entry a call calls:
 // an entry value (CALL RUN(ACT)), through which calls pass what they pass.
-const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
+template <class Names>
+const CNode* EntryValueOf(CNode* node, const Names& namesEntry) {
     if (!node) return nullptr;
     auto* call = NodeIf<CpliCall>(node);
-    if (auto* var = NodeIf<CpliVar>(node); var && ImplementingProcedure(var->GetDeclare()) == procedure) return var;
+    if (auto* var = NodeIf<CpliVar>(node); var && namesEntry(var->GetDeclare())) return var;
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         if (!(call && son->Get() == call->GetValue()))
-            if (const CNode* found = EntryValueOf(son->Get(), procedure)) return found;
+            if (const CNode* found = EntryValueOf(son->Get(), namesEntry)) return found;
     return nullptr;
 }
 
@@ -157,16 +158,25 @@ using DeclarationSet = std::unordered_set<const CpliDeclare*>;
 // sliced procedure, as the call rewriting takes it.
 class ProgramCalls {
 public:
-    ProgramCalls(CNode* root, const CpliProcedure* sliced, const String& externalName) {
+    ProgramCalls(CNode* root, const CpliProcedure* sliced, const String& externalName)
+        : sliced_(sliced), externalName_(externalName) {
         AnyNodeBelow(root, [&](CNode* node) {
             if (auto* procedure = NodeIf<CpliProcedure>(node)) AddParameters(procedure);
             auto* call = NodeIf<CpliCall>(node);
             if (!call || !call->GetArguments()) return false;
             const CpliProcedure* callee = ProcedureCalled(call);
-            if (!callee && !externalName.isEmpty() && CallsExternal(call, externalName)) callee = sliced;
+            auto* named = NodeIf<CpliVar>(call->GetValue());
+            if (!callee && named && NamesSlicedEntry(named->GetDeclare())) callee = sliced;
             calls_[callee].push_back(call);
             return false;
         });
+    }
+    // Whether the declaration is the sliced procedure's entry, or in this
+    // program an external declaration of its name.
+    bool NamesSlicedEntry(CpliDeclare* declaration) const {
+        if (ImplementingProcedure(declaration) == sliced_) return true;
+        CpliControlDeclare* entry = externalName_.isEmpty() ? nullptr : EntryDeclaration(declaration);
+        return entry && !entry->GetImplementation() && String(entry->Repr) == externalName_;
     }
     const std::vector<CpliCall*>& Of(const CpliProcedure* procedure) const {
         static const std::vector<CpliCall*> none;
@@ -198,11 +208,6 @@ public:
     }
 
 private:
-    static bool CallsExternal(CpliCall* call, const String& name) {
-        auto* callee = NodeIf<CpliVar>(call->GetValue());
-        CpliControlDeclare* entry = callee ? EntryDeclaration(callee->GetDeclare()) : nullptr;
-        return entry && !entry->GetImplementation() && String(entry->Repr) == name;
-    }
     void AddParameters(CpliProcedure* procedure) {
         ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
             auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
@@ -214,6 +219,8 @@ private:
         });
     }
 
+    const CpliProcedure* sliced_;
+    String externalName_;
     std::unordered_map<const CpliProcedure*, std::vector<CpliCall*>> calls_;
     std::unordered_map<const CpliDeclare*, std::pair<CpliProcedure*, int>> parameters_;
 };
@@ -907,6 +914,11 @@ struct Condition {
 
 Breach At(const CNode* node, String name = String()) { return {node, std::move(name)}; }
 
+// The entry passed as a value in the program looked at (8c).
+const CNode* EntryValue(const SliceCase& s) {
+    return EntryValueOf(s.root(), [&](CpliDeclare* declaration) { return s.calls.NamesSlicedEntry(declaration); });
+}
+
 // Checked in this order: the by-reference rows while parameter structures
 // are on (the first that fails switches them off and gives its warning),
 // then every refusal. The silent rows come after those with a warning, so
@@ -949,7 +961,7 @@ const Condition kConditions[] = {
     // An entry value without globals keeps its parameter list: the calls
     // through the value pass what they passed.
     {"8c", Remedy::ByReference, 0,
-     [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValueOf(s.root(), s.procedure) : nullptr); }},
+     [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValue(s) : nullptr); }, Where::EveryProgram},
     {"12", Remedy::ByReference, 0,
      [](const SliceCase& s) { return At(RewrittenMemberIncludedElsewhere(s.procedure, s.deps)); }},
 
@@ -996,8 +1008,9 @@ const Condition kConditions[] = {
     {"8c", Remedy::Refuse, 19315,
      [](const SliceCase& s) {
          const bool keeps = PassesNoGlobal(s.deps) && !RunCfg->Parametherized;
-         return At(keeps ? nullptr : EntryValueOf(s.root(), s.procedure));
-     }},
+         return At(keeps ? nullptr : EntryValue(s));
+     },
+     Where::EveryProgram},
 };
 
 // The other programs of the project where the sliced outermost entry may
