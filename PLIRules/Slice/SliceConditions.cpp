@@ -745,13 +745,15 @@ bool AnyParameter(CpliProcedure* procedure, Test test) {
     return found;
 }
 
-// Whether the include member numbered `file` is included more than once in
-// the program (each inclusion has an entry of its own in the file table).
-bool IncludedElsewhere(int file) {
-    const String name = (*FileTable)[file].GetName();
-    int inclusions = 0;
-    for (const FileDescr& each : *FileTable) inclusions += each.GetName() == name ? 1 : 0;
-    return inclusions > 1;
+// The files of the program's file table that are members it includes more
+// than once (each inclusion has an entry of its own), by number.
+std::unordered_set<int> MembersIncludedMoreThanOnce() {
+    std::unordered_map<String, int> inclusions;
+    for (const FileDescr& file : *FileTable) ++inclusions[file.GetName()];
+    std::unordered_set<int> repeated;
+    for (int number = 1; number < FileTable->Count(); ++number)
+        if (inclusions[(*FileTable)[number].GetName()] > 1) repeated.insert(number);
+    return repeated;
 }
 
 // 12. A reference in the sliced procedure that parameter structures would
@@ -769,11 +771,12 @@ const CNode* RewrittenMemberIncludedElsewhere(CpliProcedure* procedure, const De
         if (auto* parameter = NodeIf<CpliDeclare>(node)) qualified.insert(parameter);
         return false;
     });
+    const std::unordered_set<int> repeated = MembersIncludedMoreThanOnce();
+    if (repeated.empty()) return nullptr;
     const CNode* found = nullptr;
     AnyNodeBelow(procedure->GetBody(), [&](CNode* node) {
         auto* var = NodeIf<CpliVar>(node);
-        const int file = node->NodeStart().File();
-        if (!var || file == 0 || !qualified.count(TopLevel(var->GetDeclare())) || !IncludedElsewhere(file))
+        if (!var || !repeated.count(node->NodeStart().File()) || !qualified.count(TopLevel(var->GetDeclare())))
             return false;
         found = var;
         return true;

@@ -380,6 +380,28 @@ TEST_F(StructureSliceTest, APositionInAnIncludeMemberIsFoundThere) {
     EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
 }
 
+// A statement of the sliced procedure that an include member holds: its
+// qualified references are written into the member, which goes changed
+// beside the output where the kept %INCLUDE finds it. A member the program
+// includes elsewhere too keeps its text: the slice passes by reference.
+TEST_F(StructureSliceTest, StatementsFromAnIncludeMemberAreWrittenInTheMember) {
+    std::filesystem::create_directories(project_ / "inc");
+    std::ofstream(project_ / "inc" / "REC.pli") << " N = N + 1;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    const std::string procedure = "CALL P;\nP: PROC;\nN = 2;\n%INCLUDE REC;\nEND P;\nEND M;";
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\n" + procedure, 5, 2).empty());
+    const std::string slice = Squeezed(Read("out/T_S.pli"));
+    EXPECT_NE(slice.find("INOUT_PARAMETERS. N = 2; %INCLUDE REC; DECLARE"), std::string::npos) << slice;
+    EXPECT_NE(Squeezed(Read("out/REC.pli")).find("INOUT_PARAMETERS. N = INOUT_PARAMETERS. N + 1;"), std::string::npos);
+    ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
+    EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    std::filesystem::remove_all(project_ / "out");
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\n%INCLUDE REC;\n" + procedure, 6, 2).empty());
+    EXPECT_NE(Squeezed(Read("out/T_S.pli")).find("P_S: PROC (N); N = 2; %INCLUDE REC;"), std::string::npos)
+        << Read("out/T_S.pli");
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "REC.pli"));
+}
+
 // An outermost procedure whose callers the run cannot rewrite keeps its
 // parameters: a main procedure's PARM comes from outside the program, and
 // a procedure nothing in the program or the workspace calls is called from
