@@ -64,18 +64,26 @@ endforeach()
 # complement too, calling POSTB_S through the parameter structures, with its
 # SLICE entity and its line in the container list; both programs parse good
 # and the call pairs N with POSTB's parameter K.
+
+# project_of_two(DIR LIB LIB_TEXT CALLER CALLER_TEXT): a project of a
+# program and its caller, verified into DIR/ws.db, with the description
+# DIR/libb.xml of the position row 3, column 2 of LIB.
+function(project_of_two dir lib lib_text caller caller_text)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/${lib}.pli "${lib_text}")
+  file(WRITE ${dir}/${caller}.pli "${caller_text}")
+  file(WRITE ${dir}/libb.xml
+       "<slice><definition><entry file=\"${lib}.pli\" row=\"3\" col=\"2\"/></definition></slice>")
+  set(WORK ${dir})
+  run(verified 0 verify --jobs 1 --workspace ${dir}/ws.db ${lib}.pli ${caller}.pli)
+endfunction()
+
 set(project ${WORK}/project)
-file(MAKE_DIRECTORY ${project})
-file(WRITE ${project}/LIBB.pli
-     " POSTB: PROC(K);\n DCL K FIXED BIN(31);\n K = K + 1;\n END POSTB;\n")
-file(WRITE ${project}/CALLER.pli
-     " CALLER: PROC OPTIONS(MAIN);\n DCL POSTB ENTRY(FIXED BIN(31));\n DCL (M, N) FIXED BIN(31) INIT(1);\n"
-     " CALL POSTB(N);\n PUT SKIP LIST(M, N);\n END CALLER;\n")
-file(WRITE ${project}/libb.xml
-     "<slice><definition><entry file=\"LIBB.pli\" row=\"3\" col=\"2\"/></definition></slice>")
+project_of_two(${project} LIBB " POSTB: PROC(K);\n DCL K FIXED BIN(31);\n K = K + 1;\n END POSTB;\n"
+               CALLER " CALLER: PROC OPTIONS(MAIN);\n DCL POSTB ENTRY(FIXED BIN(31));\n\
+ DCL (M, N) FIXED BIN(31) INIT(1);\n CALL POSTB(N);\n PUT SKIP LIST(M, N);\n END CALLER;\n")
 set(outer_work ${WORK})
 set(WORK ${project})
-run(project_verify 0 verify --jobs 1 --workspace ${project}/ws.db LIBB.pli CALLER.pli)
 run(project_slice 0 ${settings} rules slice --workspace ${project}/ws.db --description libb.xml LIBB.pli)
 expect_text(${project}/out/CALLER_S_Compl.pli
             "CALLER_S_Compl: PROC OPTIONS(MAIN);" "INOUT_PARAMETERS_S_Compl. K_S_Compl = N;"
@@ -103,6 +111,22 @@ run(parsed 0 parse plain/CALLER_S_Compl.pli)
 string(FIND "${parsed}" "status good" good)
 expect("plain/CALLER_S_Compl.pli does not parse good:\n${parsed}" NOT good EQUAL -1)
 
+# The part of the slice written for a program the slice only calls (LIBB,
+# for the slice of CALLER) whose file cannot be written: the run says so
+# with the output's message naming the part's file, exits with an error and
+# lists no part in the container list.
+file(MAKE_DIRECTORY ${project}/partfail/LIBB_S.pli)
+file(WRITE ${project}/caller.xml
+     "<slice><definition><entry file=\"CALLER.pli\" row=\"4\" col=\"7\"/></definition></slice>")
+run(part_failed 1 --set PLIRules.OutPath=partfail/ --set PLIRules.SliceName=S rules slice
+    --workspace ${project}/ws.db --description caller.xml CALLER.pli)
+string(FIND "${part_failed}" "9302 error" refused)
+string(FIND "${part_failed}" "partfail/LIBB_S.pli" named)
+expect("no message for the part's file:\n${part_failed}" NOT refused EQUAL -1 AND NOT named EQUAL -1)
+file(READ ${project}/partfail/S_Container.cmp container)
+expect("the container list names the part not written:\n${container}"
+       container STREQUAL "//MODEL:.\\CALLER_S.cmp\n")
+
 # Further sources without a clean model (parsed relaxed): one the slice only
 # calls (HELP) is not needed and gives no message; a caller's (CALLER) is,
 # its complement cannot be written: 19201 names it.
@@ -124,4 +148,17 @@ run(caller_relaxed 1 --set PLIRules.OutPath=relaxed2/ --set PLIRules.SliceName=S
     --workspace ${project}/ws.db --description libb.xml LIBB.pli)
 string(FIND "${caller_relaxed}" "19201 error LIBB.pli:1:1 The saved program tree CALLER.pli" restored)
 expect("no 19201 for the caller:\n${caller_relaxed}" NOT restored EQUAL -1)
+
+# A call in another program that passes one storage twice (ALIASC calls
+# ADD2 of ALIASL with K, K): the slice of ADD2 passes the arguments by
+# reference, and the warning names that call, in ALIASC.
+set(aliased ${outer_work}/aliased)
+project_of_two(${aliased} ALIASL " ADD2: PROC(A, B);\n DCL (A, B) FIXED BIN(31);\n A = A + 1;\n B = B * 10;\n END ADD2;\n"
+               ALIASC " ALIASC: PROC OPTIONS(MAIN);\n DCL ADD2 ENTRY(FIXED BIN(31), FIXED BIN(31));\n\
+ DCL K FIXED BIN(31) INIT(1);\n CALL ADD2(K, K);\n PUT SKIP LIST(K);\n END ALIASC;\n")
+set(WORK ${aliased})
+run(aliased_slice 0 ${settings} rules slice --workspace ${aliased}/ws.db --description libb.xml ALIASL.pli)
+string(FIND "${aliased_slice}" "19325 warning ALIASC.pli:4:7" warned)
+expect("no 19325 at ALIASC's call:\n${aliased_slice}" NOT warned EQUAL -1)
+expect_text(${aliased}/out/ALIASC_S_Compl.pli "CALL ADD2_S (K, K);")
 set(WORK ${outer_work})

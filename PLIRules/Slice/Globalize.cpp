@@ -266,11 +266,23 @@ void CollectBuiltins(Dependencies& deps) {
     CollectGenericsUsed(deps);
 }
 
-// A GENERIC declaration the slice copies names each of its alternatives:
+// The external entry (declared, without a procedure of the program) that an
+// alternative of a GENERIC declaration names, seen from the sliced
+// procedure as the references of the name see it; null for any other.
+CpliControlDeclare* ExternalAlternative(const CpliDeclare* alternative, const Dependencies& deps) {
+    CpliBlock* declaring = nullptr;
+    CpliDeclare* seen = DeclarationSeen(String(alternative->Repr), {deps.procedures.items.front()}, declaring);
+    CpliControlDeclare* entry = EntryDeclaration(seen);
+    if (!entry || entry->GetImplementation() || InsideDependent(declaring, deps)) return nullptr;
+    return entry;
+}
+
+// A GENERIC declaration the slice copies names each of its alternatives,
+// whichever alternative the references choose (a copy naming an
+// alternative the slice does not define or declare named it undeclared):
 // the internal procedures among them go into the slice with the procedures
-// that use the name, whichever alternative their references choose (a copy
-// naming an alternative the slice does not define named it undeclared).
-// Whether one was added.
+// that use the name, the external entries are declared there. Whether a
+// procedure was added.
 bool TakeGenericAlternatives(Dependencies& deps) {
     const size_t before = deps.procedures.items.size();
     const std::vector<CpliDeclare*> declarations = deps.builtins.items;
@@ -282,6 +294,7 @@ bool TakeGenericAlternatives(Dependencies& deps) {
             for (CpliProcedure* candidate : GetProcedures())
                 if (GetParentProcedure(candidate) && SliceContext::GetProcedureName(candidate) == alternative->Repr)
                     CollectProcedureDependencies(candidate, deps);
+            if (CpliControlDeclare* entry = ExternalAlternative(alternative, deps)) deps.externals.Add(entry);
             return false;
         });
     }
@@ -570,6 +583,9 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         CollectOverlaidBases(deps);
     } else {
         deps.procedures.Add(procedure);
+        // The project's other programs call an outermost entry too: the
+        // checks look at their calls.
+        CompleteProject(*state.ProjectModel);
     }
     if (!CheckSliceConditions(program, procedure, deps)) return false;
     if (!parent) {
@@ -579,7 +595,6 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
             if (other && other != procedure && SliceContext::GetProcedureName(other) != SliceCtx->MainEntryName)
                 DeclareSliceEntries(procedure, other, true);
         }
-        CompleteProject(*state.ProjectModel);
         return true;
     }
     state.ComplementPending = true;
@@ -604,6 +619,10 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         CopyProcedureInto(procedure, dependent);
         range_info->nodeLinks2->Insert(dependent, procedure);
     }
+    // The external entries the slice declares belong to the project as those
+    // it calls do (a GENERIC alternative no reference chooses among them):
+    // their programs are written with it and its declarations renamed alike.
+    for (CpliDeclare* external : deps.externals.items) state.ProjectModel->AddCallClosure(external->Repr);
     CompleteProject(*state.ProjectModel);
     DeclareSliceEntries(procedure, parent, false);
     for (const CallSite& site : sites) {

@@ -2,6 +2,7 @@
 // written only, read and written), and its call sites rewritten into DO
 // groups that copy the arguments in and the results out.
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/SliceDependencies.h"
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/SliceContext.h"
@@ -121,12 +122,14 @@ CpliOf* MakeQualifiedReference(CpliVar* field) {
 
 // References to a global that became a parameter name its member of the
 // parameter structures, qualified by the structure; DECLARE statements left
-// without a variable disappear.
-void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
+// without a variable disappear. `statement` is the statement around `ref`.
+void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved, CpliStatement* statement = nullptr) {
     SliceState& state = *SliceState::Current;
     CNode* node = ref->Get();
     if (!node) return;
-    if (auto* statement = NodeIf<CpliDeclareStatement>(node)) {
+    if (auto* inner = NodeIf<CpliStatement>(node)) statement = inner;
+    if (auto* declarations = NodeIf<CpliDeclareStatement>(node)) {
+        CpliDeclareStatement* statement = declarations;
         bool left = false;
         for (NodeRef* slot = statement->GetVariables() ? statement->GetVariables()->First() : nullptr; slot;
              slot = slot->Next()) {
@@ -159,14 +162,28 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
             parameter = copy->second;
         if (moved.count(parameter)) {
             state.SliceInvalidator->Invalidate(NodeAs<CpliExpr>(node), Invalidator::Delete);
-            ref->Set(MakeQualifiedReference(new CpliVar(parameter)));
+            CpliOf* qualified = MakeQualifiedReference(new CpliVar(parameter));
+            if (node->NodeStart().File() != 0 && statement) {
+                // In an include member's statement the reference stands where
+                // the name stood and the statement is changed: the writer
+                // writes it into the member, which goes beside the output as
+                // a changed member, found there by the %INCLUDE it keeps
+                // (without, it wrote the reference after the %INCLUDE, alone).
+                AnyNodeBelow(qualified, [&](CNode* part) {
+                    part->SetNodeStart(node->NodeStart());
+                    part->SetNodeEnd(node->NodeEnd());
+                    return false;
+                });
+                state.SliceInvalidator->Invalidate(statement, Invalidator::Touch);
+            }
+            ref->Set(qualified);
             return;
         }
         if (!of) return;
     }
     if (of) return;  // a qualified member keeps its form
     if (NodeIf<CpliEntry>(node)) return;
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) RewriteParameterReferences(son, moved);
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) RewriteParameterReferences(son, moved, statement);
 }
 
 // ---- call sites
@@ -554,13 +571,17 @@ CpliDeclare* Outermost(CpliDeclare* declaration) {
 // another entry (which may read or write what this one does). Taken out in
 // front, the call would run first. The statements inside (THEN, ELSE, WHEN
 // statements) are not evaluated with it.
-const CNode* EarlierConflict(CNode* node, const CpliCall* call, const DeclarationSet& writes, bool& reached) {
+const CNode* EarlierConflict(CNode* node, const CpliCall* call, const DeclarationSet& writes,
+                             const DeclarationSet& passed, bool& reached) {
     if (!node || reached) return nullptr;
     if (node == call) {
         reached = true;
         return nullptr;
     }
-    if (auto* var = NodeIf<CpliVar>(node); var && writes.count(Outermost(var->GetDeclare()))) return var;
+    if (auto* var = NodeIf<CpliVar>(node)) {
+        const CpliDeclare* storage = Outermost(var->GetDeclare());
+        if (writes.count(storage) || passed.count(storage)) return var;
+    }
     // A call around this one runs after it.
     if (auto* other = NodeIf<CpliCall>(node); other && EntryDeclaration(CalledEntry(other)) &&
                                               CalledEntry(other)->Repr != CalledEntry(call)->Repr && !Holds(other, call))
@@ -568,7 +589,7 @@ const CNode* EarlierConflict(CNode* node, const CpliCall* call, const Declaratio
     for (NodeRef* son = node->FirstSon(); son; son = son->Next()) {
         CNode* part = son->Get();
         if (NodeIf<CpliStatement>(part) || NodeIf<CpliWhen>(part)) continue;
-        if (const CNode* found = EarlierConflict(part, call, writes, reached)) return found;
+        if (const CNode* found = EarlierConflict(part, call, writes, passed, reached)) return found;
     }
     return nullptr;
 }
@@ -584,9 +605,31 @@ bool HasIterate(CNode* node) {
     return node && AnyNodeBelow(node, [](CNode* each) { return NodeIf<CpliIterate>(each) != nullptr; });
 }
 
+// What a call of the entry writes: the globals (their outermost
+// declarations, under every name they have), and by position the
+// parameters, through which it writes what an argument passes there.
+struct EntryWrites {
+    const DeclarationSet& globals;
+    const std::vector<bool>& parameters;
+};
+
+// The outermost declarations of the storage the call's arguments pass to
+// parameters the entry writes (a dummy argument passes none).
+DeclarationSet PassedToWrittenParameters(const CpliCall* call, const std::vector<bool>& parameters) {
+    DeclarationSet passed;
+    std::size_t at = 0;
+    for (NodeRef* argument = call->GetArguments() ? call->GetArguments()->First() : nullptr;
+         argument && at < parameters.size(); argument = argument->Next(), ++at) {
+        auto* expression = NodeIf<CpliExpr>(argument->Get());
+        if (!parameters[at] || !expression || expression->GetLp().Present()) continue;
+        if (CpliDeclare* storage = Outermost(slicing::BaseDeclaration(expression))) passed.insert(storage);
+    }
+    return passed;
+}
+
 // Whether the call can be taken out in front of its statement (or, in a
 // loop condition, in front of the test in the body) with the meaning kept.
-bool CanComputeInFront(CpliCall* call, Slot holder, const DeclarationSet& writes) {
+bool CanComputeInFront(CpliCall* call, Slot holder, const EntryWrites& writes) {
     CNode* statement = holder.ref->Get();
     if (auto* callStatement = NodeIf<CpliCallStatement>(statement); callStatement && callStatement->GetCall() == call)
         return true;
@@ -617,11 +660,13 @@ bool CanComputeInFront(CpliCall* call, Slot holder, const DeclarationSet& writes
         if (select->GetProsynthesis() || !Holds(evaluated, call)) return false;
     }
     if (wrapped && LeavesItsGroup(statement)) return false;
+    // `T = K + F(K)` where F writes its parameter reads K before the call.
     bool reached = false;
-    return !EarlierConflict(evaluated, call, writes, reached);
+    return !EarlierConflict(evaluated, call, writes.globals, PassedToWrittenParameters(call, writes.parameters),
+                            reached);
 }
 
-void FindUnsoundCall(NodeRef* ref, CNode* owner, const String& name, const DeclarationSet& writes, Slot holder,
+void FindUnsoundCall(NodeRef* ref, CNode* owner, const String& name, const EntryWrites& writes, Slot holder,
                      const CNode*& found) {
     CNode* node = ref ? ref->Get() : nullptr;
     if (!node || found || node->GetAttribute(kOmittedAttribute)) return;
@@ -714,10 +759,11 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
 }
 
 const CNode* UnsoundCallStatement(CNode* root, const String& entryName,
-                                  const std::unordered_set<const CpliDeclare*>& writes) {
+                                  const std::unordered_set<const CpliDeclare*>& writes,
+                                  const std::vector<bool>& writtenParameters) {
     const CNode* found = nullptr;
     NodeRef rootRef(root);
-    FindUnsoundCall(&rootRef, nullptr, entryName, writes, {}, found);
+    FindUnsoundCall(&rootRef, nullptr, entryName, EntryWrites{writes, writtenParameters}, {}, found);
     return found;
 }
 

@@ -8,12 +8,16 @@
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/RepositoryLookups.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PLIRules/Util/SliceProjectModel.h"
 #include "PliFlow/PliFlow.h"
 #include "RAROrer/Find.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+#include "baselib/NodeArena.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -121,13 +125,14 @@ CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependenci
 
 // A reference to the procedure's entry that is not the entry a call calls:
 // an entry value (CALL RUN(ACT)), through which calls pass what they pass.
-const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
+template <class Names>
+const CNode* EntryValueOf(CNode* node, const Names& namesEntry) {
     if (!node) return nullptr;
     auto* call = NodeIf<CpliCall>(node);
-    if (auto* var = NodeIf<CpliVar>(node); var && ImplementingProcedure(var->GetDeclare()) == procedure) return var;
+    if (auto* var = NodeIf<CpliVar>(node); var && namesEntry(var->GetDeclare())) return var;
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         if (!(call && son->Get() == call->GetValue()))
-            if (const CNode* found = EntryValueOf(son->Get(), procedure)) return found;
+            if (const CNode* found = EntryValueOf(son->Get(), namesEntry)) return found;
     return nullptr;
 }
 
@@ -143,73 +148,94 @@ CpliDeclare* StorageOf(CpliDeclare* declaration) {
     return storage;
 }
 
-// The procedure whose entry lists the parameter, and its position there;
-// false for a declaration that is no parameter of a procedure.
-bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int& index) {
-    for (CpliProcedure* procedure : GetProcedures()) {
+using DeclarationSet = std::unordered_set<const CpliDeclare*>;
+
+// The calls with arguments in one program, by the procedure each calls, and
+// where the parameters of its procedures stand; read from the tree, since
+// another program of the project has no data-flow tables. A call through an
+// external declaration named as the sliced outermost entry (in another
+// program, or another outermost procedure of its source) is a call of the
+// sliced procedure, as the call rewriting takes it.
+class ProgramCalls {
+public:
+    ProgramCalls(CNode* root, const CpliProcedure* sliced, const String& externalName)
+        : sliced_(sliced), externalName_(externalName) {
+        AnyNodeBelow(root, [&](CNode* node) {
+            if (auto* procedure = NodeIf<CpliProcedure>(node)) AddParameters(procedure);
+            auto* call = NodeIf<CpliCall>(node);
+            if (!call || !call->GetArguments()) return false;
+            const CpliProcedure* callee = ProcedureCalled(call);
+            auto* named = NodeIf<CpliVar>(call->GetValue());
+            if (!callee && named && NamesSlicedEntry(named->GetDeclare())) callee = sliced;
+            calls_[callee].push_back(call);
+            return false;
+        });
+    }
+    // Whether the declaration is the sliced procedure's entry, or in this
+    // program an external declaration of its name.
+    bool NamesSlicedEntry(CpliDeclare* declaration) const {
+        if (ImplementingProcedure(declaration) == sliced_) return true;
+        CpliControlDeclare* entry = externalName_.isEmpty() ? nullptr : EntryDeclaration(declaration);
+        return entry && !entry->GetImplementation() && String(entry->Repr) == externalName_;
+    }
+    const std::vector<CpliCall*>& Of(const CpliProcedure* procedure) const {
+        static const std::vector<CpliCall*> none;
+        const auto found = calls_.find(procedure);
+        return found == calls_.end() ? none : found->second;
+    }
+    // The procedure whose entry lists the parameter, and its position
+    // there; false for a declaration that is no parameter of a procedure.
+    bool Position(const CpliDeclare* parameter, CpliProcedure*& owner, int& index) const {
+        const auto found = parameters_.find(parameter);
+        if (found == parameters_.end()) return false;
+        owner = found->second.first;
+        index = found->second.second;
+        return true;
+    }
+    // The arguments the calls pass for the parameter (a parameter of one of
+    // the program's procedures); none for anything else.
+    std::vector<CNode*> ArgumentsPassedTo(const CpliDeclare* parameter) const {
+        std::vector<CNode*> arguments;
+        CpliProcedure* owner = nullptr;
+        int index = 0;
+        if (!parameter->parameter || !Position(parameter, owner, index)) return arguments;
+        for (CpliCall* call : Of(owner)) {
+            NodeRef* at = call->GetArguments()->First();
+            for (int i = 0; at && i < index; ++i) at = at->Next();
+            if (at && at->Get()) arguments.push_back(at->Get());
+        }
+        return arguments;
+    }
+
+private:
+    void AddParameters(CpliProcedure* procedure) {
         ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
             auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
             CSequence* parameters = implementation ? implementation->GetParameters() : nullptr;
             int at = 0;
-            for (NodeRef* p = parameters ? parameters->First() : nullptr; p && !owner; p = p->Next(), ++at)
-                if (auto* var = NodeIf<CpliVar>(p->Get()); var && var->GetDeclare() == parameter) {
-                    owner = procedure;
-                    index = at;
-                }
+            for (NodeRef* p = parameters ? parameters->First() : nullptr; p; p = p->Next(), ++at)
+                if (auto* var = NodeIf<CpliVar>(p->Get()); var && var->GetDeclare())
+                    parameters_.emplace(var->GetDeclare(), std::make_pair(procedure, at));
         });
-        if (owner) return true;
     }
-    return false;
-}
 
-using DeclarationSet = std::unordered_set<const CpliDeclare*>;
-
-// The calls with arguments below the root, by the procedure each calls, in
-// the order of the walk.
-using CallsByProcedure = std::unordered_map<const CpliProcedure*, std::vector<CpliCall*>>;
-
-CallsByProcedure CallsWithArguments(CNode* root) {
-    CallsByProcedure calls;
-    AnyNodeBelow(root, [&](CNode* node) {
-        if (auto* call = NodeIf<CpliCall>(node); call && call->GetArguments())
-            calls[ProcedureCalled(call)].push_back(call);
-        return false;
-    });
-    return calls;
-}
-
-const std::vector<CpliCall*>& CallsOf(const CallsByProcedure& calls, const CpliProcedure* procedure) {
-    static const std::vector<CpliCall*> none;
-    const auto found = calls.find(procedure);
-    return found == calls.end() ? none : found->second;
-}
-
-// The arguments the calls pass for the parameter (a parameter of one of
-// the program's procedures); none for anything else.
-std::vector<CNode*> ArgumentsPassedTo(const CpliDeclare* parameter, const CallsByProcedure& calls) {
-    std::vector<CNode*> arguments;
-    CpliProcedure* owner = nullptr;
-    int index = 0;
-    if (!parameter->parameter || !ParameterPosition(parameter, owner, index)) return arguments;
-    for (CpliCall* call : CallsOf(calls, owner)) {
-        NodeRef* at = call->GetArguments()->First();
-        for (int i = 0; at && i < index; ++i) at = at->Next();
-        if (at && at->Get()) arguments.push_back(at->Get());
-    }
-    return arguments;
-}
+    const CpliProcedure* sliced_;
+    String externalName_;
+    std::unordered_map<const CpliProcedure*, std::vector<CpliCall*>> calls_;
+    std::unordered_map<const CpliDeclare*, std::pair<CpliProcedure*, int>> parameters_;
+};
 
 // Whether the argument may name storage of `reached`: its own storage, or
 // for a parameter of the procedure it stands in, what a call of that
 // procedure passes there (each parameter followed once).
-bool MayName(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& reached,
+bool MayName(CNode* argument, const ProgramCalls& calls, const DeclarationSet& reached,
              DeclarationSet& followed) {
     CpliDeclare* passed = BaseDeclaration(argument);
     CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
     if (!storage) return false;
     if (reached.count(storage)) return true;
     if (!followed.insert(storage).second) return false;
-    for (CNode* passedThere : ArgumentsPassedTo(storage, calls))
+    for (CNode* passedThere : calls.ArgumentsPassedTo(storage))
         if (MayName(passedThere, calls, reached, followed)) return true;
     return false;
 }
@@ -220,12 +246,11 @@ bool MayName(CNode* argument, const CallsByProcedure& calls, const DeclarationSe
 // and the global are one storage; in parameter structures they are two
 // copies, and the copy-back of one undoes what was done through the other.
 // The first such call in the text; null when no call does.
-const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
+const CpliCall* CallPassingAGlobal(const ProgramCalls& calls, CpliProcedure* procedure, const Dependencies& deps) {
     DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
     for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
-    const CallsByProcedure calls = CallsWithArguments(root);
     const CpliCall* first = nullptr;
-    for (CpliCall* call : CallsOf(calls, procedure))
+    for (CpliCall* call : calls.Of(procedure))
         for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
             DeclarationSet followed;
             if (MayName(argument->Get(), calls, reached, followed) &&
@@ -238,7 +263,7 @@ const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const 
 // Whether a subscript names the same element after the call as before: it
 // is made of constants and of data that neither the procedure (as a global)
 // nor the call (through an argument) can write.
-bool FixedAcrossCall(CNode* node, const CallsByProcedure& calls, const DeclarationSet& changing) {
+bool FixedAcrossCall(CNode* node, const ProgramCalls& calls, const DeclarationSet& changing) {
     if (!node) return true;
     if (NodeIf<CpliConst>(node)) return true;
     if (NodeIf<CpliVar>(node)) {
@@ -259,7 +284,7 @@ bool FixedAcrossCall(CNode* node, const CallsByProcedure& calls, const Declarati
 // reference through a pointer, or with a subscript the call may change,
 // names other storage once the call is done. Any other expression is a dummy
 // argument, which gets nothing back in the program either.
-bool CopiesBackSoundly(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& changing) {
+bool CopiesBackSoundly(CNode* argument, const ProgramCalls& calls, const DeclarationSet& changing) {
     if (NodeIf<CpliVar>(argument)) return true;
     if (auto* slice = NodeIf<CpliSlice>(argument)) {
         for (NodeRef* index = slice->GetArguments() ? slice->GetArguments()->First() : nullptr; index;
@@ -277,10 +302,9 @@ bool CopiesBackSoundly(CNode* argument, const CallsByProcedure& calls, const Dec
 // storage it came from (CALL P(A(I)) where P writes I): passed by reference,
 // the parameter stays that storage. The first such call in the text; null
 // when no call has one.
-const CpliCall* CallWithMovingArgument(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
-    const CallsByProcedure calls = CallsWithArguments(root);
+const CpliCall* CallWithMovingArgument(const ProgramCalls& calls, CpliProcedure* procedure, const Dependencies& deps) {
     const CpliCall* first = nullptr;
-    for (CpliCall* call : CallsOf(calls, procedure)) {
+    for (CpliCall* call : calls.Of(procedure)) {
         DeclarationSet changing;
         for (CpliDeclare* global : deps.promoted.items) changing.insert(StorageOf(global));
         for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
@@ -364,15 +388,22 @@ DeclarationSet NamesOfStorage(CNode* root, const DeclarationSet& storages) {
 // 10. With parameter structures every function reference of the entry is
 // computed in front of its statement: the first statement where that would
 // change what the program does.
-const CNode* UnsoundStatementInFront(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+const CNode* UnsoundStatementInFront(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
     if (!RunCfg->Parametherized) return nullptr;
     DeclarationSet writes;
     for (CpliDeclare* global : deps.promoted.items)
         if (AccessIn(deps, global).written) writes.insert(StorageNamed(global));
     // The storage is read under every name it has: an overlay, a caller's
     // parameter (P1(G) calling the entry in `RETURN(V * R(1))`).
-    if (!writes.empty()) writes = NamesOfStorage(program->GetProgramBlock(), writes);
-    return UnsoundCallStatement(program->GetProgramBlock(), SliceContext::GetProcedureName(procedure), writes);
+    if (!writes.empty()) writes = NamesOfStorage(root, writes);
+    // And through its parameters, what the arguments pass there.
+    std::vector<bool> writtenParameters;
+    CpliEntry* entry = procedure->GetMainEntry();
+    for (NodeRef* p = entry && entry->GetParameters() ? entry->GetParameters()->First() : nullptr; p; p = p->Next()) {
+        auto* var = NodeIf<CpliVar>(p->Get());
+        writtenParameters.push_back(var && var->GetDeclare() && AccessIn(deps, var->GetDeclare()).written);
+    }
+    return UnsoundCallStatement(root, SliceContext::GetProcedureName(procedure), writes, writtenParameters);
 }
 
 // ---------------------------------------------------------------------------
@@ -513,11 +544,11 @@ const CNode* OnUnitEnteredFromTheSlice(CpliProgram* program, const Dependencies&
 // The storages an argument may name: its own, and for a parameter of the
 // caller what the calls of the caller pass there (each parameter followed
 // once); nothing for a dummy argument.
-void StoragesNamed(CNode* argument, const CallsByProcedure& calls, DeclarationSet& found, DeclarationSet& followed) {
+void StoragesNamed(CNode* argument, const ProgramCalls& calls, DeclarationSet& found, DeclarationSet& followed) {
     CpliDeclare* storage = StoragePassed(argument);
     if (!storage || !found.insert(storage).second) return;
     if (!followed.insert(storage).second) return;
-    for (CNode* passedThere : ArgumentsPassedTo(storage, calls)) StoragesNamed(passedThere, calls, found, followed);
+    for (CNode* passedThere : calls.ArgumentsPassedTo(storage)) StoragesNamed(passedThere, calls, found, followed);
 }
 
 // Storage only the run knows: BASED data on a locator other than ADDR of a
@@ -531,9 +562,8 @@ bool UnknownStorage(const CpliDeclare* storage) {
 // (CALL ADD2(K, K), CALL TWO(A, A(2)), two parameters of the caller that
 // its callers pass one variable to, BASED data): two copies would part
 // them, and the last copy-back would win. The first such call.
-const CpliCall* CallWithArgumentsSharingStorage(CNode* root, CpliProcedure* procedure) {
-    const CallsByProcedure calls = CallsWithArguments(root);
-    for (CpliCall* call : CallsOf(calls, procedure)) {
+const CpliCall* CallWithArgumentsSharingStorage(const ProgramCalls& calls, CpliProcedure* procedure) {
+    for (CpliCall* call : calls.Of(procedure)) {
         DeclarationSet seen;
         int passed = 0;
         bool unknown = false;
@@ -680,19 +710,19 @@ bool UsesLocators(CpliProcedure* procedure) {
 // from it reaches the storage the copies stand for, and BASED data on it is
 // written or read past the copies (P = ADDR(K); ... B BASED(P)). The first
 // such ADDR.
-const CNode* AddressOfCopiedStorage(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+const CNode* AddressOfCopiedStorage(CNode* root, const ProgramCalls& calls, CpliProcedure* procedure,
+                                   const Dependencies& deps) {
     DeclarationSet copied;
     for (CpliDeclare* global : deps.promoted.items)
         if (PassingOf(global, deps) == Passing::Copied) copied.insert(StorageOf(global));
-    const CallsByProcedure calls = CallsWithArguments(program->GetProgramBlock());
-    for (CpliCall* call : CallsOf(calls, procedure))
+    for (CpliCall* call : calls.Of(procedure))
         for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
             if (CpliDeclare* storage = StoragePassed(argument->Get())) copied.insert(storage);
     const bool throughLocators = std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
                                              [](CpliProcedure* dependent) { return UsesLocators(dependent); });
     if (!throughLocators) return nullptr;
     const CNode* found = nullptr;
-    AnyNodeBelow(program->GetProgramBlock(), [&](CNode* node) {
+    AnyNodeBelow(root, [&](CNode* node) {
         CpliDeclare* addressed = AddressedBy(node);
         if (!addressed || !copied.count(addressed)) return false;
         found = node;
@@ -711,6 +741,45 @@ bool AnyParameter(CpliProcedure* procedure, Test test) {
                                                                              : nullptr;
              e && !found; e = e->Next())
             found = test(e->GetItem() ? e->GetItem()->Get() : nullptr);
+    });
+    return found;
+}
+
+// The files of the program's file table that are members it includes more
+// than once (each inclusion has an entry of its own), by number.
+std::unordered_set<int> MembersIncludedMoreThanOnce() {
+    std::unordered_map<String, int> inclusions;
+    for (const FileDescr& file : *FileTable) ++inclusions[file.GetName()];
+    std::unordered_set<int> repeated;
+    for (int number = 1; number < FileTable->Count(); ++number)
+        if (inclusions[(*FileTable)[number].GetName()] > 1) repeated.insert(number);
+    return repeated;
+}
+
+// 12. A reference in the sliced procedure that parameter structures would
+// qualify (a copied global, or a parameter of the procedure) in a statement
+// of an include member that the program includes elsewhere too: the changed
+// member goes beside the output under its own name, where the kept
+// %INCLUDE finds it, and every other %INCLUDE of it (in the complement, say)
+// would find the changed text there as well. By reference the member's text
+// stays as it is. The first such reference.
+const CNode* RewrittenMemberIncludedElsewhere(CpliProcedure* procedure, const Dependencies& deps) {
+    DeclarationSet qualified;
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied) qualified.insert(global);
+    AnyParameter(procedure, [&](CNode* node) {
+        if (auto* parameter = NodeIf<CpliDeclare>(node)) qualified.insert(parameter);
+        return false;
+    });
+    const std::unordered_set<int> repeated = MembersIncludedMoreThanOnce();
+    if (repeated.empty()) return nullptr;
+    const CNode* found = nullptr;
+    AnyNodeBelow(procedure->GetBody(), [&](CNode* node) {
+        auto* var = NodeIf<CpliVar>(node);
+        if (!var || !repeated.count(node->NodeStart().File()) || !qualified.count(TopLevel(var->GetDeclare())))
+            return false;
+        found = var;
+        return true;
     });
     return found;
 }
@@ -766,15 +835,15 @@ bool InterfaceIsFixed(CpliProgram* program, CpliProcedure* procedure) {
 // slice: a parameter of the sliced procedure, a global, or a parameter of a
 // procedure taken along that one of their calls passes such a value.
 bool EntryValueFromOutside(CpliDeclare* declaration, CpliProcedure* procedure, const Dependencies& deps,
-                           const CallsByProcedure& calls, DeclarationSet& followed) {
+                           const ProgramCalls& calls, DeclarationSet& followed) {
     if (!declaration || !followed.insert(declaration).second) return false;
     CpliProcedure* owner = nullptr;
     int index = 0;
-    if (!declaration->parameter || !ParameterPosition(declaration, owner, index))
+    if (!declaration->parameter || !calls.Position(declaration, owner, index))
         return !std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
                             [&](CpliProcedure* dependent) { return DeclarationsInside(dependent).count(declaration); });
     if (owner == procedure || !deps.procedures.Contains(owner)) return true;
-    for (CNode* passedThere : ArgumentsPassedTo(declaration, calls)) {
+    for (CNode* passedThere : calls.ArgumentsPassedTo(declaration)) {
         CpliDeclare* passed = BaseDeclaration(passedThere);
         if (passed && !EntryDeclaration(passed) && EntryValueFromOutside(TopLevel(passed), procedure, deps, calls, followed))
             return true;
@@ -786,8 +855,8 @@ bool EntryValueFromOutside(CpliDeclare* declaration, CpliProcedure* procedure, c
 // value may come from outside them: the procedure it calls is the
 // complement's, which works on the program's storage while the slice works
 // on the copies. The first such call.
-const CpliCall* CallThroughOutsideEntryValue(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
-    const CallsByProcedure calls = CallsWithArguments(program->GetProgramBlock());
+const CpliCall* CallThroughOutsideEntryValue(const ProgramCalls& calls, CpliProcedure* procedure,
+                                            const Dependencies& deps) {
     const CpliCall* found = nullptr;
     for (CpliProcedure* dependent : deps.procedures.items) {
         AnyNodeBelow(dependent, [&](CNode* node) {
@@ -817,10 +886,13 @@ struct Breach {
     String name;
 };
 
+// The slice looked at in one program: the sliced procedure's own, or
+// another program of the project that may call the sliced outermost entry.
 struct SliceCase {
     CpliProgram* program;
     CpliProcedure* procedure;
     const Dependencies& deps;
+    const ProgramCalls& calls;
     CNode* root() const { return program->GetProgramBlock(); }
 };
 
@@ -829,14 +901,26 @@ enum class Remedy {
     Refuse,       // no sound form: the slice is refused with the message
 };
 
+// Where a row looks: at the slice (its procedures, and the calls in the
+// sliced procedure's program), or at the calls of the entry in every
+// program of the project (those of an outermost entry elsewhere are
+// rewritten too, when the results are written).
+enum class Where { SliceProgram, EveryProgram };
+
 struct Condition {
     const char* number;  // in the written list
     Remedy remedy;
     int message;  // 0: the by-reference form is taken without a message
     Breach (*check)(const SliceCase&);
+    Where where = Where::SliceProgram;
 };
 
 Breach At(const CNode* node, String name = String()) { return {node, std::move(name)}; }
+
+// The entry passed as a value in the program looked at (8c).
+const CNode* EntryValue(const SliceCase& s) {
+    return EntryValueOf(s.root(), [&](CpliDeclare* declaration) { return s.calls.NamesSlicedEntry(declaration); });
+}
 
 // Checked in this order: the by-reference rows while parameter structures
 // are on (the first that fails switches them off and gives its warning),
@@ -850,16 +934,18 @@ const Condition kConditions[] = {
     {"2e", Remedy::ByReference, 0,
      [](const SliceCase& s) { return At(TakesParameterStructures(s.procedure) ? s.procedure : nullptr); }},
     {"4a", Remedy::ByReference, 19317,
-     [](const SliceCase& s) { return At(CallPassingAGlobal(s.root(), s.procedure, s.deps)); }},
+     [](const SliceCase& s) { return At(CallPassingAGlobal(s.calls, s.procedure, s.deps)); }},
     {"4c", Remedy::ByReference, 19318,
-     [](const SliceCase& s) { return At(CallWithMovingArgument(s.root(), s.procedure, s.deps)); }},
+     [](const SliceCase& s) { return At(CallWithMovingArgument(s.calls, s.procedure, s.deps)); },
+     Where::EveryProgram},
     {"2b", Remedy::ByReference, 19320,
      [](const SliceCase& s) {
          CpliDeclare* global = s.deps.procedures.items.size() > 1 ? CopiedGlobalNamedLikeAMember(s.deps) : nullptr;
          return global ? At(s.procedure, global->Repr) : Breach();
      }},
     {"4b", Remedy::ByReference, 19325,
-     [](const SliceCase& s) { return At(CallWithArgumentsSharingStorage(s.root(), s.procedure)); }},
+     [](const SliceCase& s) { return At(CallWithArgumentsSharingStorage(s.calls, s.procedure)); },
+     Where::EveryProgram},
     {"3b", Remedy::ByReference, 19324,
      [](const SliceCase& s) {
          String name;
@@ -869,15 +955,18 @@ const Condition kConditions[] = {
     {"3c", Remedy::ByReference, 19316,
      [](const SliceCase& s) { return At(OnUnitEnteredFromTheSlice(s.program, s.deps)); }},
     {"6", Remedy::ByReference, 19327,
-     [](const SliceCase& s) { return At(AddressOfCopiedStorage(s.program, s.procedure, s.deps)); }},
+     [](const SliceCase& s) { return At(AddressOfCopiedStorage(s.root(), s.calls, s.procedure, s.deps)); },
+     Where::EveryProgram},
     {"9", Remedy::ByReference, 19329,
-     [](const SliceCase& s) { return At(CallThroughOutsideEntryValue(s.program, s.procedure, s.deps)); }},
+     [](const SliceCase& s) { return At(CallThroughOutsideEntryValue(s.calls, s.procedure, s.deps)); }},
     {"8b", Remedy::ByReference, 19328,
      [](const SliceCase& s) { return At(InterfaceIsFixed(s.program, s.procedure) ? s.procedure : nullptr); }},
     // An entry value without globals keeps its parameter list: the calls
     // through the value pass what they passed.
     {"8c", Remedy::ByReference, 0,
-     [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValueOf(s.root(), s.procedure) : nullptr); }},
+     [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValue(s) : nullptr); }, Where::EveryProgram},
+    {"12", Remedy::ByReference, 0,
+     [](const SliceCase& s) { return At(RewrittenMemberIncludedElsewhere(s.procedure, s.deps)); }},
 
     {"1a", Remedy::Refuse, 19302,
      [](const SliceCase& s) { return At(IntermediateDependency(s.procedure, s.deps) ? s.procedure : nullptr); }},
@@ -917,39 +1006,115 @@ const Condition kConditions[] = {
          return At(at, name);
      }},
     {"10", Remedy::Refuse, 19314,
-     [](const SliceCase& s) { return At(UnsoundStatementInFront(s.program, s.procedure, s.deps)); }},
+     [](const SliceCase& s) { return At(UnsoundStatementInFront(s.root(), s.procedure, s.deps)); },
+     Where::EveryProgram},
     {"8c", Remedy::Refuse, 19315,
      [](const SliceCase& s) {
          const bool keeps = PassesNoGlobal(s.deps) && !RunCfg->Parametherized;
-         return At(keeps ? nullptr : EntryValueOf(s.root(), s.procedure));
-     }},
+         return At(keeps ? nullptr : EntryValue(s));
+     },
+     Where::EveryProgram},
 };
+
+// The other programs of the project where the sliced outermost entry may
+// be called, each restored from its saved model into an arena of its own
+// for the checks, with its file table (for the positions of messages).
+class OtherPrograms {
+public:
+    OtherPrograms(CpliProcedure* procedure) {
+        const SliceState& state = *SliceState::Current;
+        if (GetParentProcedure(procedure) || !RunCfg->Parametherized) return;
+        String mainKey = NormalProjectPath(FileTable->IsEmpty() ? String() : (*FileTable)[0].GetName());
+        mainKey.Upper();
+        const String name = SliceContext::GetProcedureName(procedure);
+        for (const auto& [source, programs] : state.ProjectModel->ProgramsBySource) {
+            if (source == mainKey) continue;
+            auto other = std::make_unique<Other>();
+            {
+                NodeArena::Scope scope(other->arena);
+                other->program = RestoreProjectProgram(source);
+            }
+            if (!other->program) continue;
+            other->files = *FileTable;
+            other->calls = std::make_unique<ProgramCalls>(other->program->GetProgramBlock(), procedure, name);
+            others_.push_back(std::move(other));
+        }
+        // The checks of the slice read the sliced program's file table.
+        kept_.PutBack();
+    }
+    OtherPrograms(const OtherPrograms&) = delete;
+    OtherPrograms& operator=(const OtherPrograms&) = delete;
+
+    struct Other {
+        NodeArena arena;
+        CpliProgram* program = nullptr;
+        CFileTable files;
+        std::unique_ptr<ProgramCalls> calls;
+    };
+    const std::vector<std::unique_ptr<Other>>& Programs() const { return others_; }
+
+private:
+    // Declared first, gone last: the tables come back after the programs.
+    KeptProgramTables kept_;
+    std::vector<std::unique_ptr<Other>> others_;
+};
+
+// Where a row fails first: in the slice's own program (`in` null), else at a
+// call in another program.
+struct Found {
+    Breach breach;
+    const OtherPrograms::Other* in = nullptr;
+};
+
+Found FirstBreach(const Condition& condition, const SliceCase& own, const OtherPrograms& others) {
+    if (Breach breach = condition.check(own); breach.at) return {std::move(breach)};
+    if (condition.where == Where::SliceProgram) return {};
+    for (const auto& other : others.Programs()) {
+        const SliceCase elsewhere{other->program, own.procedure, own.deps, *other->calls};
+        if (Breach breach = condition.check(elsewhere); breach.at) return {std::move(breach), other.get()};
+    }
+    return {};
+}
+
+// The row's message at the breach; one in another program is given when
+// the run ends, its file then added to the run's file table.
+void Report(const Found& found, int message, const String& name) {
+    if (!found.in) {
+        ErrorTable->Error(found.breach.at, message, name, found.breach.name);
+        return;
+    }
+    const FileCoordinate at = found.breach.at->NodeStart();
+    SliceState::Current->MessagesElsewhere.push_back(
+        {found.in->files[at.File()], at, message, name, found.breach.name});
+}
 
 }  // namespace
 
 namespace slicing {
 
 bool CheckSliceConditions(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
-    const SliceCase slice{program, procedure, deps};
     const String name = SliceContext::GetProcedureName(procedure);
+    const ProgramCalls calls(program->GetProgramBlock(), procedure, GetParentProcedure(procedure) ? String() : name);
+    const SliceCase slice{program, procedure, deps, calls};
+    const OtherPrograms others(procedure);
     const Condition* byReference = nullptr;
-    Breach reason;
+    Found reason;
     for (const Condition& condition : kConditions) {
         if (condition.remedy != Remedy::ByReference || !RunCfg->Parametherized) continue;
-        if (Breach breach = condition.check(slice); breach.at) {
+        if (Found found = FirstBreach(condition, slice, others); found.breach.at) {
             RunCfg->Parametherized = false;
             byReference = &condition;
-            reason = std::move(breach);
+            reason = std::move(found);
         }
     }
     for (const Condition& condition : kConditions) {
         if (condition.remedy != Remedy::Refuse) continue;
-        if (Breach breach = condition.check(slice); breach.at) {
-            ErrorTable->Error(breach.at, condition.message, name, breach.name);
+        if (Found found = FirstBreach(condition, slice, others); found.breach.at) {
+            Report(found, condition.message, name);
             return false;
         }
     }
-    if (byReference && byReference->message) ErrorTable->Error(reason.at, byReference->message, name, reason.name);
+    if (byReference && byReference->message) Report(reason, byReference->message, name);
     return true;
 }
 

@@ -5,6 +5,8 @@
 // files of PLIRules/Slice only.
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Util/NameSet.h"
+#include "baselib/FileTable.h"
+#include "servicelib/CrosswebIds.h"
 
 #include <vector>
 
@@ -55,5 +57,27 @@ bool PassesNoGlobal(const Dependencies& deps);
 // warning of the first such condition); where one fails that has no sound
 // form, its message is given and the result is false.
 bool CheckSliceConditions(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps);
+
+// The saved model of a further source of the slice project, restored into
+// the node arena in force; its file table and cross-reference ids become the
+// run's. Null when the source has none or it does not restore.
+CpliProgram* RestoreProjectProgram(const String& source);
+
+// The file table and the cross-reference ids of the sliced program, put back
+// when this goes: a further program's restore replaces both, and the run's
+// messages and records are about the sliced program.
+class KeptProgramTables {
+public:
+    KeptProgramTables();
+    ~KeptProgramTables() { PutBack(); }
+    // The sliced program's tables again (another restore may follow).
+    void PutBack() const;
+    KeptProgramTables(const KeptProgramTables&) = delete;
+    KeptProgramTables& operator=(const KeptProgramTables&) = delete;
+
+private:
+    CFileTable files_;
+    LNodeIDPList ids_;
+};
 
 }  // namespace slicing

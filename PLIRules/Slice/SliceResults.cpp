@@ -3,6 +3,7 @@
 // each, and the container list naming their component lists (the slice's
 // first).
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/SliceDependencies.h"
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/SliceContext.h"
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using slicing::KeptProgramTables;
+using slicing::RestoreProjectProgram;
 
 constexpr int msgTreeNotRestored = 19201;
 
@@ -262,26 +266,6 @@ WrittenComplement WriteComplement(const NameSet* limits, bool write) {
     return result;
 }
 
-// The file table and the cross-reference ids of the sliced program: a
-// further program's restore replaces both, and the run's messages and
-// records are about the sliced program.
-class KeptProgramTables {
-public:
-    KeptProgramTables() : files_(*FileTable) {
-        for (const LNodeIDPEntry* e = crossweb::IDs().First(); e; e = e->next) ids_.AddToTail(e->node, e->id);
-    }
-    ~KeptProgramTables() {
-        *FileTable = files_;
-        crossweb::SeedCWIDs(ids_);
-    }
-    KeptProgramTables(const KeptProgramTables&) = delete;
-    KeptProgramTables& operator=(const KeptProgramTables&) = delete;
-
-private:
-    CFileTable files_;
-    LNodeIDPList ids_;
-};
-
 // The saved model of a further source of the project with a fresh slice
 // program and invalidators for it; null when it has none or it cannot be
 // restored.
@@ -291,10 +275,7 @@ CpliProgram* SwitchProjectProgram(const String& source) {
     state.ComplementInvalidator.reset();
     state.ComplementProgram = state.SliceProgram = nullptr;
     state.RewrittenCalls.clear();  // nodes of the program let go
-    String model;
-    if (!state.ProjectModel->GetProgramSource(source, model)) return nullptr;
-    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, model, String("DefaultTree")));
-    RunCfg->RestoreSavedSettings();
+    CpliProgram* program = RestoreProjectProgram(source);
     if (!program) return nullptr;
     state.SliceProgram = SliceContext::NewEmptyProgram(program);
     state.SliceInvalidator = std::make_unique<Invalidator>(state.SliceProgram);
@@ -358,6 +339,27 @@ void WriteFurtherPrograms(const String& firstComplementList, const NameSet& writ
 }
 
 }  // namespace
+
+namespace slicing {
+
+KeptProgramTables::KeptProgramTables() : files_(*FileTable) {
+    for (const LNodeIDPEntry* e = crossweb::IDs().First(); e; e = e->next) ids_.AddToTail(e->node, e->id);
+}
+
+void KeptProgramTables::PutBack() const {
+    *FileTable = files_;
+    crossweb::SeedCWIDs(ids_);
+}
+
+CpliProgram* RestoreProjectProgram(const String& source) {
+    String model;
+    if (!SliceState::Current->ProjectModel->GetProgramSource(source, model)) return nullptr;
+    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, model, String("DefaultTree")));
+    RunCfg->RestoreSavedSettings();
+    return program;
+}
+
+}  // namespace slicing
 
 int WriteSliceResults() {
     SliceState& state = *SliceState::Current;

@@ -197,6 +197,18 @@ void DropOmittedProcedures(CNode* node) {
     }
 }
 
+// The messages at positions in other programs, each file added to the run's
+// file table once.
+void ReportMessagesElsewhere(const SliceState& state) {
+    for (const SliceState::MessageElsewhere& message : state.MessagesElsewhere) {
+        int number = FileTable->FindByName(message.file.GetName());
+        if (number < 0) number = FileTable->Append(message.file);
+        FileCoordinate at = message.at;
+        at.SetFile(number - 1);
+        ErrorTable->Error(at, message.number, message.name, message.detail);
+    }
+}
+
 }  // namespace
 
 int SliceByStructure(CpliProgram* program, const String& description) {
@@ -222,7 +234,10 @@ int SliceByStructure(CpliProgram* program, const String& description) {
     SliceState state;
     SliceState::Current = &state;
     struct Clear {
-        ~Clear() { SliceState::Current = nullptr; }
+        ~Clear() {
+            ReportMessagesElsewhere(*SliceState::Current);
+            SliceState::Current = nullptr;
+        }
     } clear;
     if (!DefineSlice(program, node)) return 0;
     DropOmittedProcedures(program);

@@ -6,6 +6,8 @@
 // the program stays as the complement. Single-threaded, like the library.
 #include "PLIRules/Export.h"
 #include "PLIRules/Util/NameSet.h"
+#include "baselib/FileCoordinate.h"
+#include "baselib/FileTable.h"
 #include "baselib/String.h"
 
 #include <memory>
@@ -53,6 +55,16 @@ struct PLIRULES_API SliceState {
     // The programs whose calls take the slice's suffix (those of the
     // project that are written), set when the results are written.
     NameSet RenamedPrograms;
+    // Messages at positions in another program of the project (a call of
+    // the sliced entry there): its file joins the run's file table when the
+    // run ends, after the writers and the component lists, which read it.
+    struct MessageElsewhere {
+        FileDescr file;
+        FileCoordinate at;
+        int number = 0;
+        String name, detail;
+    };
+    std::vector<MessageElsewhere> MessagesElsewhere;
 
     SliceState();
     ~SliceState();
@@ -86,9 +98,11 @@ PLIRULES_API void RewriteCalls(CpliBlock* block, const String& entryName, const 
 // The first statement under `root` with a call of `entryName` whose value
 // cannot be computed in front of the statement (as RewriteCalls does) with
 // the program's meaning kept; null when there is none. `writes` holds the
-// outermost declarations of the globals the entry writes.
+// outermost declarations of the globals the entry writes, and
+// `writtenParameters` says by position which of its parameters it writes.
 PLIRULES_API const CNode* UnsoundCallStatement(CNode* root, const String& entryName,
-                                               const std::unordered_set<const CpliDeclare*>& writes);
+                                               const std::unordered_set<const CpliDeclare*>& writes,
+                                               const std::vector<bool>& writtenParameters);
 
 // Drops the descriptor list of an external declaration of a sliced entry in
 // `block` (a caller's, which described the parameters before the slice).

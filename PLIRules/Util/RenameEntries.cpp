@@ -23,7 +23,7 @@ struct SuffixedName {
 };
 std::unordered_map<const CNode*, SuffixedName> UnsuffixedNames;
 
-const SuffixedName* RecordOf(const CpliControlDeclare* declaration) {
+const SuffixedName* RecordOf(const CpliDeclare* declaration) {
     const auto found = UnsuffixedNames.find(declaration);
     return found != UnsuffixedNames.end() && found->second.given == String(declaration->Repr) ? &found->second
                                                                                              : nullptr;
@@ -42,7 +42,7 @@ struct Renaming {
     const NameSet* targets;
     const NameSet* limits;
 
-    void Suffix(CpliControlDeclare* declaration) const {
+    void Suffix(CpliDeclare* declaration) const {
         const SuffixedName* record = RecordOf(declaration);
         const String unsuffixed = record ? record->unsuffixed : String(declaration->Repr);
         const String renamed = unsuffixed + suffix;
@@ -57,11 +57,35 @@ struct Renaming {
     }
 
     void RenameExternalDeclaration(CNode* node) const {
+        if (auto* statement = NodeIf<CpliDeclareStatement>(node)) return RenameAlternatives(statement);
         auto* declaration = NodeIf<CpliControlDeclare>(node);
         if (!declaration || !declaration->external) return;
         if (!TakesExternal(SliceContext::UnsuffixedName(declaration))) return;
         Suffix(declaration);
         if (info) Flag(info->nodeFlags3, declaration);  // suffixed externals
+    }
+
+    // A GENERIC declaration names its alternatives by the names of their
+    // entries (a reference finds the entry by the alternative's name): they
+    // follow the external declarations renamed here. The statement is then
+    // written from its declarations, not in its form as written, which
+    // still holds the old names.
+    void RenameAlternatives(CpliDeclareStatement* statement) const {
+        bool renamed = false;
+        for (CSeqIterator variable(statement->GetVariables()); variable; ++variable) {
+            auto* declaration = NodeIf<CpliControlDeclare>(*variable);
+            auto* generic = declaration ? NodeIf<CpliGenericConstructor>(declaration->GetTypeConstructor()) : nullptr;
+            for (CSeqIterator it(generic ? generic->GetSubDeclares() : nullptr); it; ++it) {
+                auto* alternative = NodeIf<CpliDeclare>(*it);
+                const SuffixedName* record = alternative ? RecordOf(alternative) : nullptr;
+                if (!alternative || !TakesExternal(record ? record->unsuffixed : String(alternative->Repr))) continue;
+                Suffix(alternative);
+                renamed = true;
+            }
+        }
+        if (!renamed) return;
+        statement->SetProsynthesis(nullptr);
+        invalidator->Invalidate(statement, Invalidator::Touch);
     }
 };
 

@@ -259,6 +259,16 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
          "CALL P(A(2));\nCALL P(S.Y);\nCALL P(A(I + 1));\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = 5;\nEND P;\nEND M;",
          10, 2, {}, true},
+        // The statement reads K before the call writes it through its
+        // parameter; a dummy argument leaves K as it is.
+        {"an argument read before the call that writes it",
+         "M: PROC OPTIONS(MAIN);\nDCL (K, T) FIXED BIN(31) INIT(1);\nT = K + F(K);\n"
+         "F: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nX = X + 1;\nRETURN(X);\nEND F;\nEND M;",
+         6, 2, {19314}, false},
+        {"a dummy argument read before the call",
+         "M: PROC OPTIONS(MAIN);\nDCL (K, T) FIXED BIN(31) INIT(1);\nT = K + F((K));\n"
+         "F: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nX = X + 1;\nRETURN(X);\nEND F;\nEND M;",
+         6, 2, {}, true},
         // The empty OUTPUT structure takes no BUILTIN from the DEFAULT.
         {"a DEFAULT RANGE(*) BUILTIN around the call",
          "M: PROC OPTIONS(MAIN);\nDEFAULT RANGE(*) BUILTIN;\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n"
@@ -370,6 +380,28 @@ TEST_F(StructureSliceTest, APositionInAnIncludeMemberIsFoundThere) {
     EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
 }
 
+// A statement of the sliced procedure that an include member holds: its
+// qualified references are written into the member, which goes changed
+// beside the output where the kept %INCLUDE finds it. A member the program
+// includes elsewhere too keeps its text: the slice passes by reference.
+TEST_F(StructureSliceTest, StatementsFromAnIncludeMemberAreWrittenInTheMember) {
+    std::filesystem::create_directories(project_ / "inc");
+    std::ofstream(project_ / "inc" / "REC.pli") << " N = N + 1;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    const std::string procedure = "CALL P;\nP: PROC;\nN = 2;\n%INCLUDE REC;\nEND P;\nEND M;";
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\n" + procedure, 5, 2).empty());
+    const std::string slice = Squeezed(Read("out/T_S.pli"));
+    EXPECT_NE(slice.find("INOUT_PARAMETERS. N = 2; %INCLUDE REC; DECLARE"), std::string::npos) << slice;
+    EXPECT_NE(Squeezed(Read("out/REC.pli")).find("INOUT_PARAMETERS. N = INOUT_PARAMETERS. N + 1;"), std::string::npos);
+    ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
+    EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    std::filesystem::remove_all(project_ / "out");
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\n%INCLUDE REC;\n" + procedure, 6, 2).empty());
+    EXPECT_NE(Squeezed(Read("out/T_S.pli")).find("P_S: PROC (N); N = 2; %INCLUDE REC;"), std::string::npos)
+        << Read("out/T_S.pli");
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "REC.pli"));
+}
+
 // An outermost procedure whose callers the run cannot rewrite keeps its
 // parameters: a main procedure's PARM comes from outside the program, and
 // a procedure nothing in the program or the workspace calls is called from
@@ -395,25 +427,37 @@ TEST_F(StructureSliceTest, AnOutermostProcedureCalledFromOutsideKeepsItsParamete
     }
 }
 
-// A GENERIC declaration the slice copies names both alternatives: the slice
-// defines both, though the procedure's references choose one.
+// A GENERIC declaration the slice copies names both alternatives, though the
+// procedure's references choose one: the slice defines both internal
+// alternatives and declares both external ones.
 TEST_F(StructureSliceTest, EveryAlternativeOfACopiedGenericGoesWithIt) {
-    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
-                      "DCL TWICE GENERIC (TWICEF WHEN (FIXED BINARY),\nTWICEC WHEN (CHARACTER));\n"
-                      "DCL N FIXED BIN(31);\n"
-                      "CALL WORK;\n"
-                      "PUT SKIP LIST(N, TWICE('AB'));\n"
-                      "WORK: PROC;\n"
-                      "N = TWICE(N);\n"
-                      "END WORK;\n"
-                      "TWICEF: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nRETURN(X * 2);\nEND TWICEF;\n"
-                      "TWICEC: PROC(X) RETURNS(CHAR(4));\nDCL X CHAR(2);\nRETURN(X || X);\nEND TWICEC;\n"
-                      "END M;",
-                      8, 2)
-                    .empty());
-    const std::string slice = Squeezed(Read("out/T_S.pli"));
-    for (const char* alternative : {"TWICEF: PROC", "TWICEC: PROC"})
-        EXPECT_NE(slice.find(alternative), std::string::npos) << alternative << "\n" << slice;
+    const struct {
+        const char* declarations;  // of the alternatives, before the GENERIC
+        const char* procedures;    // after WORK
+        std::vector<const char*> inSlice;
+    } cases[] = {
+        {"", "TWICEF: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nRETURN(X * 2);\nEND TWICEF;\n"
+             "TWICEC: PROC(X) RETURNS(CHAR(4));\nDCL X CHAR(2);\nRETURN(X || X);\nEND TWICEC;\n",
+         {"TWICEF: PROC", "TWICEC: PROC"}},
+        {"DCL TWICEF ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\nDCL TWICEC ENTRY(CHAR(2)) RETURNS(CHAR(4));\n", "",
+         {"DECLARE TWICEF ENTRY", "DECLARE TWICEC ENTRY"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inSlice.front());
+        std::filesystem::remove_all(project_ / "out");
+        const std::string source = std::string("M: PROC OPTIONS(MAIN);\n") + c.declarations +
+                                   "DCL TWICE GENERIC (TWICEF WHEN (FIXED BINARY),\nTWICEC WHEN (CHARACTER));\n"
+                                   "DCL N FIXED BIN(31);\nCALL WORK;\nPUT SKIP LIST(N, TWICE('AB'));\n"
+                                   "WORK: PROC;\nN = TWICE(N);\nEND WORK;\n" +
+                                   c.procedures + "END M;";
+        const int row = int(std::count(source.begin(), source.begin() + source.find("N = TWICE(N)"), '\n')) + 1;
+        EXPECT_TRUE(Slice(source, row, 2).empty());
+        const std::string slice = Squeezed(Read("out/T_S.pli"));
+        for (const char* text : c.inSlice) EXPECT_NE(slice.find(text), std::string::npos) << text << "\n" << slice;
+        ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+        EXPECT_EQ(output.find("5100"), std::string::npos) << output;
+    }
 }
 
 TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {

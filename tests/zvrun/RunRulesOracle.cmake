@@ -57,6 +57,8 @@ set(expected_refusals
   "slice:host/rules-corpus/sl/SHADOW_13_2 19322: N would mean another declaration in the slice of BUMP"
   "slice:host/rules-corpus/sl/SHADOW_19_2 19322: L would mean another declaration in the slice of ADDL"
   "slice:host/rules-corpus/sl/STATCNT_8_2 19326: TICK, called by both programs, keeps STATIC state"
+  "slice:host/rules-corpus/sl/OTHADD_11_2 19314: OTHCALL, another program, calls OTHTWICE before OTHNEXT in one statement"
+  "slice:host/rules-corpus/sl/ARGREAD_8_2 19314: the statement reads K before NEXTK writes it through its parameter"
 )
 
 # A slice refusal of a generated program counts apart when each of its
