@@ -1,7 +1,8 @@
 // The declaration steps run when the walk enters a block: level-one names
 // declared twice, names declared BUILTIN that are no builtin, "*" extents on
-// data whose storage cannot take them, the structure member index, and the
-// LIKE structures expanded once the block's declarations are known.
+// data whose storage cannot take them, GENERIC alternatives declared nowhere,
+// the structure member index, and the LIKE structures expanded once the
+// block's declarations are known.
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/NameIndex.h"
@@ -103,6 +104,15 @@ void CheckStarExtents(CpliDeclare* declare) {
         ErrorTable->Error(star.at, msgStarExtentNotAllowed, star.of->Repr);
 }
 
+// Each alternative of a GENERIC declaration names an entry the block sees: a
+// call that chooses one declared nowhere would call nothing.
+void CheckGenericAlternatives(CpliDeclare* declare) {
+    auto* generic = NodeIf<CpliGenericConstructor>(declare->GetTypeConstructor());
+    for (CSeqIterator it(generic ? generic->GetSubDeclares() : nullptr); it; ++it)
+        if (auto* alternative = NodeIf<CpliDeclare>(*it); alternative && !FindDeclare(alternative->Repr))
+            ErrorTable->Error(alternative, msgGenericAlternativeUndeclared, declare->Repr, alternative->Repr);
+}
+
 void DeclareMembers(CSequence* fields) {
     for (CSeqIterator it(fields); it; ++it)
         if (auto* member = NodeIf<CpliDeclare>(*it)) {
@@ -129,6 +139,7 @@ void FieldDeclare(NodeRef* ref) {
     }
     CheckLevelOneName(declare);
     CheckStarExtents(declare);
+    CheckGenericAlternatives(declare);
     if (CpliStructureConstructor* structure = GetStructureConstructor(declare)) {
         if (structure->Like.Get()) Current().likes.push_back(ref);
         else DeclareMembers(structure->GetFields());

@@ -113,6 +113,7 @@ enum IdentificationMessage : int {
     msgFurtherCandidate = 5081,
     msgAmbiguousInStructure = 5082,
     msgTooManySubAllocations = 5083,
+    msgGenericAlternativeUndeclared = 5096,
     msgLeaveOutsideDo = 5101,
     msgAllocateStorage = 5102,
     msgQualificationTooLong = 9200,

@@ -169,6 +169,14 @@ TEST_F(NameResolution, StatementAndDeclarationSteps) {
         {"sibling blocks", "B1: BEGIN; DCL A FIXED; END B1; B2: BEGIN; DCL A FIXED; END B2;", "", {}},
         {"leave outside DO", "LEAVE;", "", {5101}},
         {"leave in a block in a DO", "DCL I FIXED; DO I = 1 TO 2; BEGIN; LEAVE; END; END;", "", {}},
+        {"GENERIC alternative declared nowhere",
+         "DCL G GENERIC(GA WHEN(FIXED), GB WHEN(CHAR)); GA: PROC(X); DCL X FIXED; END GA;", "", {5096}},
+        {"GENERIC alternatives internal and external",
+         "DCL G GENERIC(GA WHEN(FIXED), GE WHEN(CHAR)); DCL GE ENTRY(CHAR(*)) EXTERNAL;"
+         " GA: PROC(X); DCL X FIXED; END GA;",
+         "", {}},
+        {"GENERIC alternative of the enclosing block",
+         "DCL GO ENTRY(CHAR(*)) EXTERNAL; BEGIN; DCL G GENERIC(GO WHEN(CHAR)); END;", "", {}},
     });
 }
 
