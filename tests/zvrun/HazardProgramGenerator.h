@@ -28,7 +28,12 @@ public:
         std::vector<std::string> body = {};        // S's statements
         std::vector<std::string> ending = {};      // S's last statements (a way out)
         std::vector<std::string> procedures = {};  // internal procedures of the main procedure
+        std::vector<std::string> externals = {};   // external procedures after the main procedure
         bool mainParameter = false;                // the main procedure takes PARM
+        // Written in pairs too. A hazard whose outputs fail for a fault the
+        // known failures of the oracle list is written alone: in pairs every
+        // program holding it would fail for the same reason.
+        bool paired = true;
     };
 
     static const std::vector<Hazard>& Hazards() {
@@ -70,15 +75,19 @@ public:
                       "HOPPED: REVERT CONDITION(HOP);"},
              .body = {"HN = HN + 1;"},
              .ending = {"SIGNAL CONDITION(HOP);"}},
-            // One storage passed twice, a variable and an array with one of
-            // its elements, and the variable a global S uses too.
+            // One storage passed twice (CALL ADD2(K, K)) and an array with
+            // one of its elements (CALL TWO(A, A(2))), S writing every
+            // parameter: by reference each write sees the other, in copies
+            // the last copy back wins (AK 11 for 21, AA(2) 3 or 6 for 9). S
+            // uses neither as a global and takes no "*" extent, either of
+            // which would keep the call by reference for another reason.
             {.name = "aliased arguments",
              .globals = {"DCL AK FIXED BIN(31) INIT(1);", "DCL AA(3) FIXED BIN(31) INIT(1, 2, 3);"},
              .printed = {"AK", "AA(1)", "AA(2)", "AA(3)"},
              .main = {"@CALL"},
-             .parameters = {"AX FIXED BIN(31)", "AY FIXED BIN(31)", "AZ(*) FIXED BIN(31)", "AW FIXED BIN(31)"},
+             .parameters = {"AX FIXED BIN(31)", "AY FIXED BIN(31)", "AZ(3) FIXED BIN(31)", "AW FIXED BIN(31)"},
              .arguments = {"AK", "AK", "AA", "AA(2)"},
-             .body = {"AX = AX + 10;", "AY = AY + 10;", "AZ(2) = AZ(2) + 1;", "AW = AW * 3;", "AK = AK + 1;"}},
+             .body = {"AX = AX + 10;", "AY = AY + 10;", "AZ(2) = AZ(2) + 1;", "AW = AW * 3;"}},
             // A procedure with STATIC state that S and the main procedure
             // both call.
             {.name = "STATIC state in a shared procedure",
@@ -113,7 +122,9 @@ public:
              .main = {"@CALL"},
              .body = {"PK = PK + 1;", "CALL POKE;", "PK = PK * 2;"},
              .procedures = {"POKE: PROC;", "  PB = PB + 5;", "END POKE;"}},
-            // A GENERIC name whose alternatives S takes only in part.
+            // A GENERIC name whose alternatives S takes only in part: the
+            // copy of its declaration in the slice of S names DBLC, which S
+            // does not call.
             {.name = "a GENERIC name",
              .globals = {"DCL GN FIXED BIN(31) INIT(3);", "DCL GC CHAR(8) VARYING INIT('G');",
                          "DCL DBL GENERIC(DBLN WHEN(FIXED BIN), DBLC WHEN(CHAR));"},
@@ -132,15 +143,31 @@ public:
              .main = {"@CALL"},
              .body = {"EG = EG + 1;", "CALL EV;", "EG = EG * 2;"},
              .procedures = {"BUMP: PROC;", "  EG = EG + 10;", "END BUMP;"}},
+            // A GENERIC name one of whose alternatives, which S does not
+            // take, is an external procedure of the file: the copy of the
+            // declaration in a generated program names it as the program
+            // names it. Written alone (see `paired`).
+            {.name = "a GENERIC name with an external alternative",
+             .globals = {"DCL XN FIXED BIN(31) INIT(4);", "DCL XB BIT(8) VARYING INIT('1'B);",
+                         "DCL XG GENERIC(XGN WHEN(FIXED BIN), XGE WHEN(BIT));",
+                         "DCL XGE ENTRY(BIT(8) VARYING) RETURNS(BIT(8) VARYING) EXTERNAL;"},
+             .printed = {"XN", "XB"},
+             .main = {"@CALL", "XB = XG(XB);"},
+             .body = {"XN = XG(XN) + 1;"},
+             .procedures = {"XGN: PROC(X) RETURNS(FIXED BIN(31));", "  DCL X FIXED BIN(31);", "  RETURN(X * 3);",
+                            "END XGN;"},
+             .externals = {"XGE: PROC(X) RETURNS(BIT(8) VARYING);", "  DCL X BIT(8) VARYING;",
+                           "  RETURN(X || '0'B);", "END XGE;"},
+             .paired = false},
         };
         return hazards;
     }
 
-    // The programs: each hazard alone, then each pair; program k is "H" and
-    // k + 1.
+    // The programs: each hazard alone, then each pair of paired hazards;
+    // program k is "H" and k + 1.
     static std::size_t Count() {
-        const std::size_t n = Hazards().size();
-        return n + n * (n - 1) / 2;
+        const std::size_t paired = Paired().size();
+        return Hazards().size() + paired * (paired - 1) / 2;
     }
     static std::string Name(std::size_t k) { return "H" + std::to_string(k + 1); }
     // The hazards program k holds, as indices into Hazards().
@@ -148,9 +175,10 @@ public:
         const std::size_t n = Hazards().size();
         if (k < n) return {k};
         k -= n;
-        for (std::size_t first = 0; first < n; ++first)
-            for (std::size_t second = first + 1; second < n; ++second, --k)
-                if (k == 0) return {first, second};
+        const std::vector<std::size_t> paired = Paired();
+        for (std::size_t first = 0; first < paired.size(); ++first)
+            for (std::size_t second = first + 1; second < paired.size(); ++second, --k)
+                if (k == 0) return {paired[first], paired[second]};
         return {};
     }
 
@@ -160,6 +188,13 @@ public:
     }
 
 private:
+    static std::vector<std::size_t> Paired() {
+        std::vector<std::size_t> indices;
+        for (std::size_t index = 0; index < Hazards().size(); ++index)
+            if (Hazards()[index].paired) indices.push_back(index);
+        return indices;
+    }
+
     explicit HazardProgramGenerator(std::vector<std::size_t> chosen) {
         for (std::size_t index : chosen) chosen_.push_back(&Hazards()[index]);
     }
@@ -223,6 +258,7 @@ private:
         lines_.push_back("END S;");
         AddExpanded(Joined(&Hazard::procedures), "");
         lines_.push_back("END " + name + ";");
+        for (const std::string& line : Joined(&Hazard::externals)) lines_.push_back(line);
         std::string text;
         for (const std::string& line : lines_) text += " " + line + "\n";
         return text;

@@ -36,7 +36,62 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
 # the sliced procedure), each with its reason; an entry that passes fails the test, and so
 # does one no run names, so the list cannot go stale.
-set(known_failures)
+set(known_failures
+  # The slice of an internal procedure that is an alternative of a GENERIC
+  # name (TWICEN and TWICEC of the generated programs, DBLN and DBLC of the
+  # hazard programs, the alternatives of GENALT and GENBLT): the complement
+  # calls the moved procedure by its new external name, but its copy of the
+  # GENERIC declaration still names the old one, which it no longer
+  # declares (5096). The calls that choose it run; a compiler would refuse
+  # the declaration.
+  "slice:generated/G1/sl/G1_132_2"
+  "slice:generated/G1/sl/G1_136_2"
+  "slice:generated/G2/sl/G2_133_2"
+  "slice:generated/G2/sl/G2_137_2"
+  "slice:generated/G3/sl/G3_120_2"
+  "slice:generated/G3/sl/G3_124_2"
+  "slice:generated/G4/sl/G4_141_2"
+  "slice:generated/G4/sl/G4_145_2"
+  "slice:generated/G5/sl/G5_125_2"
+  "slice:generated/G5/sl/G5_129_2"
+  "slice:generated/G6/sl/G6_165_2"
+  "slice:generated/G6/sl/G6_169_2"
+  "slice:host/rules-corpus/sl/GENALT_12_2"
+  "slice:host/rules-corpus/sl/GENALT_16_2"
+  "slice:host/rules-corpus/sl/GENBLT_17_2"
+  "slice:host/rules-corpus/sl/GENBLT_21_2"
+  "slice:hazards/H10/sl/H10_11_2"
+  "slice:hazards/H10/sl/H10_15_2"
+  "slice:hazards/H21/sl/H21_24_2"
+  "slice:hazards/H21/sl/H21_28_2"
+  "slice:hazards/H30/sl/H30_23_2"
+  "slice:hazards/H30/sl/H30_27_2"
+  "slice:hazards/H38/sl/H38_18_2"
+  "slice:hazards/H38/sl/H38_22_2"
+  "slice:hazards/H45/sl/H45_18_2"
+  "slice:hazards/H45/sl/H45_22_2"
+  "slice:hazards/H51/sl/H51_22_2"
+  "slice:hazards/H51/sl/H51_26_2"
+  "slice:hazards/H56/sl/H56_21_2"
+  "slice:hazards/H56/sl/H56_25_2"
+  "slice:hazards/H60/sl/H60_21_2"
+  "slice:hazards/H60/sl/H60_25_2"
+  "slice:hazards/H63/sl/H63_16_2"
+  "slice:hazards/H63/sl/H63_20_2"
+  "slice:hazards/H65/sl/H65_22_2"
+  "slice:hazards/H65/sl/H65_26_2"
+  "slice:hazards/H67/sl/H67_18_2"
+  "slice:hazards/H67/sl/H67_22_2"
+  # A GENERIC alternative that is an external procedure of the file (XGE):
+  # specialization and the slices rename the procedure and its external
+  # declaration but not the alternative, which then names nothing (5096),
+  # and the call that chooses it fails.
+  "specialize:hazards/H12/H12.pli"
+  "slice:hazards/H12/sl/H12_1_2"
+  "slice:hazards/H12/sl/H12_9_2"
+  "slice:hazards/H12/sl/H12_12_2"
+  "slice:hazards/H12/sl/H12_17_2"
+)
 
 # The refusals of the fixtures' rows, as "RUN:FOLDER/PROGRAM NUMBERS" (a
 # slice as above), each with its reason: every other refusal of a fixture
@@ -269,7 +324,13 @@ function(compare dir folder run_name name what alone)
   if(parse_numbers_${key})
     list(REMOVE_ITEM new_messages ${parse_numbers_${key}})
   endif()
-  if(new_messages)
+  # A known failure stands for every fault of its output: it passes only
+  # once the output runs alike with no new message.
+  set(known FALSE)
+  if(entry IN_LIST known_failures)
+    set(known TRUE)
+  endif()
+  if(new_messages AND NOT known)
     string(REPLACE ";" " " new_messages "${new_messages}")
     fault("${entry}: ${what} of ${label}/${name} has messages its source has not: ${new_messages}")
   endif()
@@ -279,8 +340,8 @@ function(compare dir folder run_name name what alone)
     math(EXPR n "${alike} + 1")
     set(alike ${n} PARENT_SCOPE)
   endif()
-  if(entry IN_LIST known_failures)
-    if(NOT failed)
+  if(known)
+    if(NOT failed AND NOT new_messages)
       list(APPEND passed_known "${entry}")
       set(passed_known "${passed_known}" PARENT_SCOPE)
     endif()
