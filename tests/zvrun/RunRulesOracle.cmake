@@ -142,6 +142,7 @@ set(runs 0)
 set(refusals)
 set(refused_numbers)
 set(ran_entries)
+set(taken_folders)
 
 # run(DIR FILE...): zvrun in the project DIR, the first `own` files (1 when
 # unset) the program the run is for; ran (exit code), printed, why
@@ -392,6 +393,7 @@ foreach(pair ${folders})
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 root)
   list(GET pair 1 label)
+  list(APPEND taken_folders "${label}")
   string(MAKE_C_IDENTIFIER "${label}" slot)
   set(dir ${WORK}/${slot})
   copy_project_folder(${root}/${label} ${dir})
@@ -556,9 +558,13 @@ foreach(row ${expected_refusals_runs})
   endif()
 endforeach()
 # A known failure that no run names any more (the generator or a fixture
-# changed) is stale too.
+# changed) is stale too; one of a folder this run did not take (other
+# seeds, other fixtures) is not looked at.
 foreach(entry ${known_failures})
-  if(NOT entry IN_LIST ran_entries)
+  string(REGEX REPLACE "^[a-z]+:" "" folder "${entry}")
+  string(REGEX REPLACE "/sl/[^/]+$" "" folder "${folder}")
+  string(REGEX REPLACE "/[^/]+\\.pli$" "" folder "${folder}")
+  if(folder IN_LIST taken_folders AND NOT entry IN_LIST ran_entries)
     fault("${entry} is a known failure no run names: remove it from the known failures")
   endif()
 endforeach()
