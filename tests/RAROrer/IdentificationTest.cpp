@@ -207,6 +207,7 @@ TEST_F(NameResolution, StarExtentsOnlyWhereStorageTakesThem) {
         {"entry descriptors", "DCL E ENTRY(CHAR(*), (*) FIXED BIN) RETURNS(CHAR(*) VARYING);", {}},
         {"entry variable", "DCL EV ENTRY(CHAR(*)) VARIABLE;", {}},
         {"INITIAL items", "DCL I(3) FIXED BIN INIT(1, *, 3);", {}},
+        {"named constant", "DCL K CHAR(*) VALUE('ABC');", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
