@@ -32,6 +32,14 @@ set(known_failures
   # preprocessor made where %-statements steer the program (documented; the
   # macro-keeping writer writes slices only).
   "givesback:host/corpus/gen/MACROS/MACROS.pli"
+  # The slice of an internal procedure that is a GENERIC alternative: the
+  # complement's copy of the GENERIC declaration still names the procedure
+  # by its old name, which the complement no longer declares (5096); the
+  # rules oracle lists the same slices (tests/zvrun/RunRulesOracle.cmake).
+  "sl:host/rules-corpus/sl/GENALT_12_2/GENALT_S_Compl.pli"
+  "sl:host/rules-corpus/sl/GENALT_16_2/GENALT_S_Compl.pli"
+  "sl:host/rules-corpus/sl/GENBLT_17_2/GENBLT_S_Compl.pli"
+  "sl:host/rules-corpus/sl/GENBLT_21_2/GENBLT_S_Compl.pli"
 )
 
 set(word "[A-Za-z0-9_#@$]")
