@@ -1,14 +1,14 @@
 #pragma once
 // The hazard programs of the rules oracle: the shapes where passing a
 // procedure's globals in copies (copy in, call, copy back) can mean other
-// than the source's by-reference access, each alone and each pair of them in
-// one procedure S that the main procedure calls. A slice of S (and of every
+// than the source's by-reference access, each alone and each pair of them
+// (those written in pairs) in one procedure S that the main procedure calls. A slice of S (and of every
 // other procedure) must run like the source, or be refused with a message.
 //
 // A hazard gives its part of each piece of the program: globals of the main
 // procedure, statements around the calls of S ("@CALL" marks a call), the
 // parameters of S with the arguments of every call, S's locals, body and
-// ending, and procedures of its own. A pair joins the parts of both, so S
+// ending, and internal and external procedures of its own. A pair joins the parts of both, so S
 // holds both hazards at once.
 #include <cstddef>
 #include <string>
