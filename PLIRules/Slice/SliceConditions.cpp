@@ -29,14 +29,17 @@ using namespace slicing;
 // A global that the slice declares in the procedure itself (a parameter of
 // its own, or data declared as it was) under a name the procedure declares
 // too: both in one block would be one name twice, and a reference by name
-// (a BASED template's locator) would take the procedure's own. The first
-// such global; null when there is none.
+// (a BASED template's locator) would take the procedure's own. A global
+// copied into a parameter structure is written qualified, so only the
+// procedure's own parameters, which go into the structure beside it as
+// members of the same name, clash with it. The first such global; null when
+// there is none.
 CpliDeclare* GlobalNamedLikeALocal(CpliProcedure* procedure, const Dependencies& deps) {
     for (CpliDeclare* global : deps.promoted.items) {
-        if (RunCfg->Parametherized && PassingOf(global, deps) == Passing::Copied) continue;
+        const bool copied = RunCfg->Parametherized && PassingOf(global, deps) == Passing::Copied;
         const String text(global->Repr);
         CpliDeclare* local = FindDeclareInBlock(procedure, HashedName(text.view()));
-        if (local && local != global) return global;
+        if (local && local != global && (!copied || local->parameter)) return global;
     }
     return nullptr;
 }

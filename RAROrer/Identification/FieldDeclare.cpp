@@ -1,7 +1,8 @@
 // The declaration steps run when the walk enters a block: level-one names
-// declared twice, names declared BUILTIN that are no builtin, the structure
-// member index, and the LIKE structures expanded once the block's
-// declarations are known.
+// declared twice, names declared BUILTIN that are no builtin, "*" extents on
+// data whose storage cannot take them, GENERIC alternatives declared nowhere,
+// the structure member index, and the LIKE structures expanded once the
+// block's declarations are known.
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/NameIndex.h"
@@ -20,10 +21,11 @@ const char kFieldDeclarePath[] = "RAROrer\\Identification\\FieldDeclare";
 constexpr std::size_t kMaxLikeExpansions = 4096;
 
 // The block being entered: its level-one names (views of the declarations'
-// texts, compared without case), and the declarations waiting for their LIKE expansion
-// (their list references).
+// texts, compared without case), the parameters of its entry points, and the
+// declarations waiting for their LIKE expansion (their list references).
 struct BlockDeclarations {
     NameIndex<bool> levelOne;
+    NameIndex<bool> parameters;
     std::vector<NodeRef*> likes;
 };
 
@@ -54,6 +56,63 @@ void CheckBuiltinName(CpliDeclare* declare) {
     }
 }
 
+// The parameters of every entry point of a procedure block: an ENTRY
+// statement may follow the declarations of its parameters, so the flag the
+// parser sets on a declaration is not enough.
+void CollectParameterNames(CpliBlock* block, NameIndex<bool>& names) {
+    auto* procedure = NodeIf<CpliProcedure>(block);
+    NodeRefPList* entries = procedure ? procedure->GetSubEntries() : nullptr;
+    for (NodeRefPEntry* e = entries ? entries->First() : nullptr; e; e = e->Next()) {
+        auto* declare = NodeIf<CpliControlDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+        auto* entry = declare ? NodeIf<CpliEntry>(declare->GetImplementation()) : nullptr;
+        for (CSeqIterator it(entry ? entry->GetParameters() : nullptr); it; ++it) {
+            if (auto* name = NodeIf<CpliIdentifier>(*it)) names.Emplace(name->Repr.view(), true);
+            else if (auto* var = NodeIf<CpliVar>(*it); var && var->GetDeclare())
+                names.Emplace(var->GetDeclare()->Repr.view(), true);
+        }
+    }
+}
+
+// The first bound or length written "*" in the declaration or its members,
+// with the declaration it belongs to. The descriptors of an entry value's
+// parameters and RETURNS describe other storage and are not looked into.
+struct StarExtent {
+    CNode* at = nullptr;
+    CpliDeclare* of = nullptr;
+};
+
+StarExtent FindStarExtent(CNode* node, CpliDeclare* of) {
+    if (!node || NodeIf<CpliEntryConstructor>(node)) return {};
+    if (auto* declare = NodeIf<CpliDeclare>(node)) of = declare;
+    if (auto* bound = NodeIf<CpliBound>(node))
+        if (auto* star = NodeIf<CpliAsterisk>(bound->GetBound())) return {star, of};
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (StarExtent found = FindStarExtent(son->Get(), of); found.at) return found;
+    return {};
+}
+
+// Only a parameter (whose argument gives the extents) or CONTROLLED data
+// (whose ALLOCATE gives them) may have "*" extents: any other storage is
+// allocated with extents the declaration must give. One message for the
+// level-one declaration, at its first "*".
+void CheckStarExtents(CpliDeclare* declare) {
+    auto* variable = NodeIf<CpliVarDeclare>(declare);
+    if (!variable || declare->GetParent() || variable->parameter || variable->storage == CpliVarDeclare::sCONTROLLED)
+        return;
+    if (Current().parameters.Find(declare->Repr.view())) return;
+    if (const StarExtent star = FindStarExtent(declare, declare); star.at)
+        ErrorTable->Error(star.at, msgStarExtentNotAllowed, star.of->Repr);
+}
+
+// Each alternative of a GENERIC declaration names an entry the block sees: a
+// call that chooses one declared nowhere would call nothing.
+void CheckGenericAlternatives(CpliDeclare* declare) {
+    auto* generic = NodeIf<CpliGenericConstructor>(declare->GetTypeConstructor());
+    for (CSeqIterator it(generic ? generic->GetSubDeclares() : nullptr); it; ++it)
+        if (auto* alternative = NodeIf<CpliDeclare>(*it); alternative && !FindDeclare(alternative->Repr))
+            ErrorTable->Error(alternative, msgGenericAlternativeUndeclared, declare->Repr, alternative->Repr);
+}
+
 void DeclareMembers(CSequence* fields) {
     for (CSeqIterator it(fields); it; ++it)
         if (auto* member = NodeIf<CpliDeclare>(*it)) {
@@ -64,10 +123,12 @@ void DeclareMembers(CSequence* fields) {
 
 }  // namespace
 
-void FieldDeclareStart() {
-    // The set's room stays for the next block unless a large block grew it.
+void FieldDeclareStart(CpliBlock* block) {
+    // The sets' room stays for the next block unless a large block grew it.
     Current().levelOne.Clear();
+    Current().parameters.Clear();
     Current().likes.clear();
+    if (block) CollectParameterNames(block, Current().parameters);
 }
 
 void FieldDeclare(NodeRef* ref) {
@@ -77,6 +138,8 @@ void FieldDeclare(NodeRef* ref) {
         return;
     }
     CheckLevelOneName(declare);
+    CheckStarExtents(declare);
+    CheckGenericAlternatives(declare);
     if (CpliStructureConstructor* structure = GetStructureConstructor(declare)) {
         if (structure->Like.Get()) Current().likes.push_back(ref);
         else DeclareMembers(structure->GetFields());

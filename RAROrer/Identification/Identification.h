@@ -62,7 +62,8 @@ RARORER_API void BindCallStatement(NodeRef* ref);
 RARORER_API void CollectEntryParameters(CNode* statement);
 RARORER_API void BindAllocateItem(NodeRef* ref);
 RARORER_API void BindFreeItem(NodeRef* ref);
-RARORER_API void FieldDeclareStart();
+// `block` the block entered (its entry points' parameters); null to reset.
+RARORER_API void FieldDeclareStart(CpliBlock* block = nullptr);
 RARORER_API void FieldDeclare(NodeRef* ref);
 RARORER_API void FieldDeclareFinish();
 // Sum of the upper-cased UTF-16 units of the declaration's name, modulo 256:
@@ -106,11 +107,13 @@ enum IdentificationMessage : int {
     msgLikeNoStructure = 5071,
     msgArgumentsOfNoEntry = 5072,
     msgDuplicateDeclaration = 5073,
+    msgStarExtentNotAllowed = 5074,
     msgLikeOfLike = 5075,
     msgFirstCandidate = 5080,
     msgFurtherCandidate = 5081,
     msgAmbiguousInStructure = 5082,
     msgTooManySubAllocations = 5083,
+    msgGenericAlternativeUndeclared = 5096,
     msgLeaveOutsideDo = 5101,
     msgAllocateStorage = 5102,
     msgQualificationTooLong = 9200,

@@ -26,7 +26,7 @@ public:
 void BlockStep(NodeRef* ref) {
     auto* block = NodeAs<CpliBlock>(ref->Get());
     BlockScope scope(block);
-    FieldDeclareStart();
+    FieldDeclareStart(block);
     if (NodeRefPList* declarations = block->SubDeclarations)
         for (NodeRefPEntry* e = declarations->First(); e; e = e->Next()) FieldDeclare(e->GetItem());
     else if (!DoDebug())

@@ -169,7 +169,51 @@ TEST_F(NameResolution, StatementAndDeclarationSteps) {
         {"sibling blocks", "B1: BEGIN; DCL A FIXED; END B1; B2: BEGIN; DCL A FIXED; END B2;", "", {}},
         {"leave outside DO", "LEAVE;", "", {5101}},
         {"leave in a block in a DO", "DCL I FIXED; DO I = 1 TO 2; BEGIN; LEAVE; END; END;", "", {}},
+        {"GENERIC alternative declared nowhere",
+         "DCL G GENERIC(GA WHEN(FIXED), GB WHEN(CHAR)); GA: PROC(X); DCL X FIXED; END GA;", "", {5096}},
+        {"GENERIC alternatives internal and external",
+         "DCL G GENERIC(GA WHEN(FIXED), GE WHEN(CHAR)); DCL GE ENTRY(CHAR(*)) EXTERNAL;"
+         " GA: PROC(X); DCL X FIXED; END GA;",
+         "", {}},
+        {"GENERIC alternative of the enclosing block",
+         "DCL GO ENTRY(CHAR(*)) EXTERNAL; BEGIN; DCL G GENERIC(GO WHEN(CHAR)); END;", "", {}},
     });
+}
+
+// Only a parameter or CONTROLLED data may have "*" extents: anything else
+// gets 5074 once, at its first "*" (one statement a line from line 2, shifted
+// one column right), naming the declaration that holds it.
+TEST_F(NameResolution, StarExtentsOnlyWhereStorageTakesThem) {
+    struct Row {
+        const char* name;
+        const char* body;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Row> rows = {
+        {"automatic string", "DCL S CHAR(*) VARYING;", {"5074 2:13"}},
+        {"automatic array", "DCL A(*) FIXED BIN;", {"5074 2:8"}},
+        {"several in one declaration", "DCL M(*, *) CHAR(*) AUTOMATIC;", {"5074 2:8"}},
+        {"static", "DCL S BIT(*) STATIC;", {"5074 2:12"}},
+        {"based", "DCL P POINTER;DCL B CHAR(*) BASED(P);", {"5074 3:13"}},
+        {"defined", "DCL C CHAR(9);DCL D CHAR(*) DEFINED(C);", {"5074 3:13"}},
+        {"external", "DCL X(*) FIXED BIN EXTERNAL;", {"5074 2:8"}},
+        {"member of an automatic structure", "DCL 1 S, 2 N FIXED BIN, 2 V CHAR(*);", {"5074 2:35"}},
+        {"in a begin block", "BEGIN;DCL L(2, *) FIXED BIN;END;", {"5074 3:11"}},
+        {"local of a procedure", "Q: PROC(A);DCL A FIXED BIN;DCL B CHAR(*);END Q;", {"5074 4:13"}},
+        {"parameters", "Q: PROC(S, A);DCL S CHAR(*) VARYING, A(*) FIXED BIN;END Q;", {}},
+        {"parameter of a later entry", "Q: PROC;DCL B CHAR(*);E: ENTRY(B);END Q;", {}},
+        {"member of a parameter", "Q: PROC(S);DCL 1 S, 2 V CHAR(*), 2 W(*) BIT(1);END Q;", {}},
+        {"controlled", "DCL C(*) CHAR(*) CONTROLLED;", {}},
+        {"entry descriptors", "DCL E ENTRY(CHAR(*), (*) FIXED BIN) RETURNS(CHAR(*) VARYING);", {}},
+        {"entry variable", "DCL EV ENTRY(CHAR(*)) VARIABLE;", {}},
+        {"INITIAL items", "DCL I(3) FIXED BIN INIT(1, *, 3);", {}},
+        {"named constant", "DCL K CHAR(*) VALUE('ABC');", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Resolve(row.body);
+        EXPECT_EQ(messages, row.messages);
+    }
 }
 
 TEST_F(NameResolution, AllocateBindsSubAllocationsToMembers) {

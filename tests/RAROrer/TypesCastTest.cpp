@@ -425,7 +425,7 @@ TEST_F(TypesCast, ReferencesAndLocators) {
 // the enclosing structures stand outside, nearest structure first.
 TEST_F(TypesCast, TypesOfNestedArraysOfStructures) {
     Type("DCL 1 S(3), 2 M(2,4) CHAR(5), 2 U FIXED BIN(15),\n 2 V(0:1), 3 W(5) BIT(1); "
-         "DCL N FIXED BIN(31); DCL C CHAR(5); DCL B(N) CHAR(*); DCL Z AREA(20000000);");
+         "DCL N FIXED BIN(31); DCL C CHAR(5); DCL B(N) CHAR(*) CONTROLLED; DCL Z AREA(20000000);");
     const struct {
         const char* name;
         const char* type;

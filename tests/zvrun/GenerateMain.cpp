@@ -5,8 +5,8 @@
 //
 // Seeds SEED to SEED+COUNT-1, each program G<seed>.pli in a folder
 // DIR/G<seed> of its own (a project of its own for the rules runs); with
-// --hazards, every hazard program H<k>.pli (each hazard alone and each pair)
-// in a folder DIR/H<k>.
+// --hazards, every hazard program H<k>.pli (each hazard alone and each pair
+// of those written in pairs) in a folder DIR/H<k>.
 #include "zvrun/HazardProgramGenerator.h"
 #include "zvrun/SliceProgramGenerator.h"
 

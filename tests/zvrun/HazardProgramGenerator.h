@@ -1,17 +1,19 @@
 #pragma once
 // The hazard programs of the rules oracle: the shapes where passing a
 // procedure's globals in copies (copy in, call, copy back) can mean other
-// than the source's by-reference access, each alone and each pair of them in
-// one procedure S that the main procedure calls. A slice of S (and of every
-// other procedure) must run like the source, or be refused with a message.
+// than the source's by-reference access, each alone and each pair of them
+// in one procedure S that the main procedure calls. A slice of S (and of
+// every other procedure) must run like the source, or be refused with a
+// message.
 //
 // A hazard gives its part of each piece of the program: globals of the main
 // procedure, statements around the calls of S ("@CALL" marks a call), the
 // parameters of S with the arguments of every call, S's locals, body and
-// ending, and procedures of its own; S's RETURNS and a procedure around S
-// where a hazard needs them. A pair joins the parts of both, so S holds both
-// hazards at once. A hazard the slicer refuses or takes by reference as a
-// whole is written alone only: in a pair it would add time and no shape.
+// ending, and internal and external procedures of its own; S's RETURNS and
+// a procedure around S where a hazard needs them. A pair joins the parts of
+// both, so S holds both hazards at once. A hazard the slicer refuses or
+// takes by reference as a whole is written alone only: in a pair it would
+// add time and no shape.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ public:
         std::vector<std::string> body = {};        // S's statements
         std::vector<std::string> ending = {};      // S's last statements (a way out)
         std::vector<std::string> procedures = {};  // internal procedures of the main procedure
+        std::vector<std::string> externals = {};   // external procedures after the main procedure
         bool mainParameter = false;                // the main procedure takes PARM
         const char* returns = nullptr;             // S's RETURNS attributes
         std::vector<std::string> enclosing = {};   // a procedure around S, "@S" where S goes
@@ -75,15 +78,19 @@ public:
                       "HOPPED: REVERT CONDITION(HOP);"},
              .body = {"HN = HN + 1;"},
              .ending = {"SIGNAL CONDITION(HOP);"}},
-            // One storage passed twice, a variable and an array with one of
-            // its elements, and the variable a global S uses too.
+            // One storage passed twice (CALL ADD2(K, K)) and an array with
+            // one of its elements (CALL TWO(A, A(2))), S writing every
+            // parameter: by reference each write sees the other, in copies
+            // the last copy back wins (AK 11 for 21, AA(2) 3 or 6 for 9). S
+            // uses neither as a global and takes no "*" extent, either of
+            // which would keep the call by reference for another reason.
             {.name = "aliased arguments",
              .globals = {"DCL AK FIXED BIN(31) INIT(1);", "DCL AA(3) FIXED BIN(31) INIT(1, 2, 3);"},
              .printed = {"AK", "AA(1)", "AA(2)", "AA(3)"},
              .main = {"@CALL"},
-             .parameters = {"AX FIXED BIN(31)", "AY FIXED BIN(31)", "AZ(*) FIXED BIN(31)", "AW FIXED BIN(31)"},
+             .parameters = {"AX FIXED BIN(31)", "AY FIXED BIN(31)", "AZ(3) FIXED BIN(31)", "AW FIXED BIN(31)"},
              .arguments = {"AK", "AK", "AA", "AA(2)"},
-             .body = {"AX = AX + 10;", "AY = AY + 10;", "AZ(2) = AZ(2) + 1;", "AW = AW * 3;", "AK = AK + 1;"}},
+             .body = {"AX = AX + 10;", "AY = AY + 10;", "AZ(2) = AZ(2) + 1;", "AW = AW * 3;"}},
             // A procedure with STATIC state that S and the main procedure
             // both call.
             {.name = "STATIC state in a shared procedure",
@@ -118,7 +125,9 @@ public:
              .main = {"@CALL"},
              .body = {"PK = PK + 1;", "CALL POKE;", "PK = PK * 2;"},
              .procedures = {"POKE: PROC;", "  PB = PB + 5;", "END POKE;"}},
-            // A GENERIC name whose alternatives S takes only in part.
+            // A GENERIC name whose alternatives S takes only in part: the
+            // copy of its declaration in the slice of S names DBLC, which S
+            // does not call.
             {.name = "a GENERIC name",
              .globals = {"DCL GN FIXED BIN(31) INIT(3);", "DCL GC CHAR(8) VARYING INIT('G');",
                          "DCL DBL GENERIC(DBLN WHEN(FIXED BIN), DBLC WHEN(CHAR));"},
@@ -137,6 +146,21 @@ public:
              .main = {"@CALL"},
              .body = {"EG = EG + 1;", "CALL EV;", "EG = EG * 2;"},
              .procedures = {"BUMP: PROC;", "  EG = EG + 10;", "END BUMP;"}},
+            // A GENERIC name one of whose alternatives, which S does not
+            // take, is an external procedure of the file: the copy of the
+            // declaration in a generated program names it as the program
+            // names it.
+            {.name = "a GENERIC name with an external alternative",
+             .globals = {"DCL XN FIXED BIN(31) INIT(4);", "DCL XB BIT(8) VARYING INIT('1'B);",
+                         "DCL XG GENERIC(XGN WHEN(FIXED BIN), XGE WHEN(BIT));",
+                         "DCL XGE ENTRY(BIT(8) VARYING) RETURNS(BIT(8) VARYING) EXTERNAL;"},
+             .printed = {"XN", "XB"},
+             .main = {"@CALL", "XB = XG(XB);"},
+             .body = {"XN = XG(XN) + 1;"},
+             .procedures = {"XGN: PROC(X) RETURNS(FIXED BIN(31));", "  DCL X FIXED BIN(31);", "  RETURN(X * 3);",
+                            "END XGN;"},
+             .externals = {"XGE: PROC(X) RETURNS(BIT(8) VARYING);", "  DCL X BIT(8) VARYING;",
+                           "  RETURN(X || '0'B);", "END XGE;"}},
 
             // The hazards below are each written alone: each is a shape the
             // slicer refuses or takes by reference as a whole, so a pair would
@@ -352,6 +376,7 @@ private:
             else AddExpanded({line}, "");
         AddExpanded(Joined(&Hazard::procedures), "");
         lines_.push_back("END " + name + ";");
+        for (const std::string& line : Joined(&Hazard::externals)) lines_.push_back(line);
         std::string text;
         for (const std::string& line : lines_) text += " " + line + "\n";
         return text;

@@ -37,11 +37,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # the sliced procedure), each with its reason; an entry that passes fails the test, and so
 # does one no run names, so the list cannot go stale.
 set(known_failures
-  # S's parameter QP is named like the global QP, the locator of BASED data
-  # S uses: both become members QP of one parameter structure (5941, 5009),
-  # written with status good, and the complement cannot run. No condition of
-  # the slicer's list covers the shape yet.
-  "slice:hazards/H76/sl/H76_8_2"
 )
 
 # The refusals of the fixtures' rows, as "RUN:FOLDER/PROGRAM NUMBERS" (a
@@ -95,6 +90,7 @@ set(runs 0)
 set(refusals)
 set(refused_numbers)
 set(ran_entries)
+set(taken_folders)
 
 # run(DIR FILE...): zvrun in the project DIR, the first `own` files (1 when
 # unset) the program the run is for; ran (exit code), printed, why
@@ -277,14 +273,15 @@ function(compare dir folder run_name name what alone)
   if(parse_numbers_${key})
     list(REMOVE_ITEM new_messages ${parse_numbers_${key}})
   endif()
-  # A known failure may fail by its messages too.
-  set(broken ${failed})
-  if(new_messages)
-    set(broken TRUE)
+  # A known failure stands for every fault of its output: it passes only
+  # once the output runs alike with no new message.
+  set(known FALSE)
+  if(entry IN_LIST known_failures)
+    set(known TRUE)
+  endif()
+  if(new_messages AND NOT known)
     string(REPLACE ";" " " new_messages "${new_messages}")
-    if(NOT entry IN_LIST known_failures)
-      fault("${entry}: ${what} of ${label}/${name} has messages its source has not: ${new_messages}")
-    endif()
+    fault("${entry}: ${what} of ${label}/${name} has messages its source has not: ${new_messages}")
   endif()
   string(REPLACE ";" "," why "${why}")
   string(REPLACE ";" "," printed "${printed}")
@@ -292,8 +289,8 @@ function(compare dir folder run_name name what alone)
     math(EXPR n "${alike} + 1")
     set(alike ${n} PARENT_SCOPE)
   endif()
-  if(entry IN_LIST known_failures)
-    if(NOT broken)
+  if(known)
+    if(NOT failed AND NOT new_messages)
       list(APPEND passed_known "${entry}")
       set(passed_known "${passed_known}" PARENT_SCOPE)
     endif()
@@ -344,6 +341,7 @@ foreach(pair ${folders})
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 root)
   list(GET pair 1 label)
+  list(APPEND taken_folders "${label}")
   string(MAKE_C_IDENTIFIER "${label}" slot)
   set(dir ${WORK}/${slot})
   copy_project_folder(${root}/${label} ${dir})
@@ -508,9 +506,13 @@ foreach(row ${expected_refusals_runs})
   endif()
 endforeach()
 # A known failure that no run names any more (the generator or a fixture
-# changed) is stale too.
+# changed) is stale too; one of a folder this run did not take (other
+# seeds, other fixtures) is not looked at.
 foreach(entry ${known_failures})
-  if(NOT entry IN_LIST ran_entries)
+  string(REGEX REPLACE "^[a-z]+:" "" folder "${entry}")
+  string(REGEX REPLACE "/sl/[^/]+$" "" folder "${folder}")
+  string(REGEX REPLACE "/[^/]+\\.pli$" "" folder "${folder}")
+  if(folder IN_LIST taken_folders AND NOT entry IN_LIST ran_entries)
     fault("${entry} is a known failure no run names: remove it from the known failures")
   endif()
 endforeach()
