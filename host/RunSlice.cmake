@@ -161,4 +161,23 @@ run(aliased_slice 0 ${settings} rules slice --workspace ${aliased}/ws.db --descr
 string(FIND "${aliased_slice}" "19325 warning ALIASC.pli:4:7" warned)
 expect("no 19325 at ALIASC's call:\n${aliased_slice}" NOT warned EQUAL -1)
 expect_text(${aliased}/out/ALIASC_S_Compl.pli "CALL ADD2_S (K, K);")
+
+# An internal procedure named like a program of the workspace (TWINI's
+# BUMPV beside TWINL's outermost BUMPV, which TWINC calls): only an outermost
+# entry has callers in other programs, so the slice of the internal one
+# writes no complement of TWINC.
+set(twins ${outer_work}/twins)
+project_of_two(${twins} TWINL " BUMPV: PROC(K);\n DCL K FIXED BIN(31);\n K = K + 1;\n END BUMPV;\n"
+               TWINC " TWINC: PROC OPTIONS(MAIN);\n DCL BUMPV ENTRY(FIXED BIN(31));\n\
+ DCL N FIXED BIN(31) INIT(1);\n CALL BUMPV(N);\n PUT SKIP LIST(N);\n END TWINC;\n")
+file(WRITE ${twins}/TWINI.pli " TWINI: PROC OPTIONS(MAIN);\n DCL G FIXED BIN(31) INIT(1);\n CALL BUMPV;\n\
+ PUT SKIP LIST(G);\n BUMPV: PROC;\n G = G + 1;\n END BUMPV;\n END TWINI;\n")
+file(WRITE ${twins}/twin.xml "<slice><definition><entry file=\"TWINI.pli\" row=\"5\" col=\"2\"/></definition></slice>")
+set(WORK ${twins})
+run(twins_verified 0 verify --jobs 1 --workspace ${twins}/ws.db TWINI.pli)
+run(twins_slice 0 ${settings} rules slice --workspace ${twins}/ws.db --description twin.xml TWINI.pli)
+expect("the slice of TWINI's internal BUMPV wrote a complement of TWINC" NOT EXISTS ${twins}/out/TWINC_S_Compl.pli)
+file(READ ${twins}/out/S_Container.cmp container)
+expect("the twins' container list reads:\n${container}"
+       container STREQUAL "//MODEL:.\\TWINI_S.cmp\n//MODEL:.\\TWINI_S_Compl.cmp\n")
 set(WORK ${outer_work})

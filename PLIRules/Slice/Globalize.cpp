@@ -529,7 +529,11 @@ void MoveProcedureInto(CpliBlock* target, CpliProcedure* procedure) {
 
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
-    model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
+    // Only an outermost entry has callers in other programs: the workspace
+    // names programs, and an internal procedure named like one of them
+    // would take that program's callers for its own.
+    if (SliceState::Current->SliceIsOutermost)
+        model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
     if (String mainSource; SourceOfProgram(SliceCtx->MainEntryName, mainSource))
         model.CollectComplementCallers(mainSource);
     model.CollectProgramSources();
