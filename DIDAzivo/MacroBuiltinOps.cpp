@@ -5,6 +5,8 @@
 #include <chrono>
 #include <climits>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -66,9 +68,37 @@ MacroValue NextCounter(int& counter, bool& ok) {
     return MacroValue(Whole((long long)used + 100000).Substr(1));
 }
 
+namespace {
+
+// The first place of `pattern` (not empty) in `text` at or after `from`, or
+// npos: Knuth-Morris-Pratt, linear in both lengths whatever they hold.
+std::size_t FindLinear(std::u16string_view text, std::u16string_view pattern, std::size_t from) {
+    // border[i]: the length of the longest proper border of pattern[0, i].
+    std::vector<std::size_t> border(pattern.size(), 0);
+    for (std::size_t i = 1, k = 0; i < pattern.size(); ++i) {
+        while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
+        if (pattern[i] == pattern[k]) ++k;
+        border[i] = k;
+    }
+    for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != pattern[k]) k = border[k - 1];
+        if (text[i] == pattern[k]) ++k;
+        if (k == pattern.size()) return i + 1 - k;
+    }
+    return std::u16string_view::npos;
+}
+
+}  // namespace
+
 MacroValue IndexOfText(const String& x, const String& y, int start) {
     if (start < 1 || start > x.len() + 1) return MacroValue(0);
-    return MacroValue(1 + x.IndexOf(y, start - 1));
+    // A plain search compares the whole of a long `y` at nearly every place
+    // of `x` ('AA...AB' in 'AA...A'): one INDEX of two long values took
+    // minutes.
+    constexpr int kPlainSearchLength = 16;
+    if (y.len() <= kPlainSearchLength) return MacroValue(1 + x.IndexOf(y, start - 1));
+    const std::size_t found = FindLinear(x.view(), y.view(), std::size_t(start - 1));
+    return MacroValue(found == std::u16string_view::npos ? 0 : int(found) + 1);
 }
 
 MacroValue LengthOfText(const String& x) { return MacroValue(x.len()); }

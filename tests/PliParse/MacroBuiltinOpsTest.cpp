@@ -83,4 +83,29 @@ TEST(MacroBuiltinOps, Positions) {
     for (const Case& c : cases) EXPECT_EQ(c.got.fixed, c.want);
 }
 
+// INDEX with a long second argument finds the first place in linear time:
+// a plain search compared nearly all of 'A...AB' at every place of 'A...A'
+// (one INDEX of 1 Mi and 512 Ki characters took hours).
+TEST(MacroBuiltinOps, IndexOfALongTextFindsTheFirstPlace) {
+    const auto text = [](std::size_t count, char16_t unit, const std::u16string& after = u"") {
+        return String(std::u16string(count, unit) + after);
+    };
+    const String period = S("ABABABABABABABABABAC");  // borders that overlap
+    const struct {
+        String x, y;
+        int start, want;
+    } cases[] = {
+        {S("xxABABABABABABABABABABABACyy"), period, 1, 7},
+        {period + period, period, 2, 21},
+        {S("ABABABABABABABABABAB"), period, 1, 0},
+        {period, period, 1, 1},
+        {period, period, 2, 0},
+        {text(20, u'A'), text(17, u'A'), 4, 4},
+        {text(20, u'A'), text(17, u'A'), 5, 0},
+        {text(1 << 20, u'A', u"B"), text(1 << 19, u'A', u"B"), 1, (1 << 19) + 1},
+        {text(1 << 20, u'A'), text(1 << 19, u'A', u"B"), 1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IndexOfText(c.x, c.y, c.start).fixed, c.want) << c.y.len() << " characters";
+}
+
 }  // namespace
