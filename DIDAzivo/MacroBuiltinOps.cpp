@@ -34,6 +34,12 @@ MacroClockTime SystemTime() {
 
 bool SameChar(char16_t a, char16_t b) { return ToFullWidth(a) == ToFullWidth(b); }
 
+// A set of characters (TRANSLATE's, VERIFY's) longer than this is looked up
+// through a table of every unit: searching it for each character of a long
+// text took as long as the two lengths multiplied.
+constexpr int kShortSetLength = 16;
+constexpr std::size_t kUnits = 0x10000;
+
 String Repeated(const String& x, long long copies) {
     std::u16string out;
     out.reserve(std::size_t(x.len() * copies));
@@ -199,24 +205,40 @@ MacroValue TranslateText(const String& x, const String& to, const String& from) 
     std::u16string target(to.view());
     if (target.size() < std::size_t(from.len())) target.resize(std::size_t(from.len()), u' ');
     std::u16string out(x.view());
-    for (char16_t& c : out) {
-        for (int i = 0; i < from.len(); ++i) {
-            if (SameChar(from[i], c)) {
-                c = target[std::size_t(i)];
-                break;
+    if (from.len() <= kShortSetLength) {
+        for (char16_t& c : out) {
+            for (int i = 0; i < from.len(); ++i) {
+                if (SameChar(from[i], c)) {
+                    c = target[std::size_t(i)];
+                    break;
+                }
             }
         }
+    } else {
+        // Each character looked up once, the first place in `from` winning.
+        std::vector<int> place(kUnits, -1);
+        for (int i = from.len() - 1; i >= 0; --i) place[ToFullWidth(from[i])] = i;
+        for (char16_t& c : out)
+            if (const int i = place[ToFullWidth(c)]; i >= 0) c = target[std::size_t(i)];
     }
     return MacroValue(String(std::move(out)));
 }
 
 MacroValue VerifyText(const String& x, const String& y, int start) {
     if (start < 1 || start > x.len()) return MacroValue(0);
-    for (int p = start; p <= x.len(); ++p) {
-        bool inSet = false;
+    const auto inSet = [&](char16_t unit) {
         for (char16_t c : y.view())
-            if (SameChar(c, x[p - 1])) inSet = true;
-        if (!inSet) return MacroValue(p);
+            if (SameChar(c, unit)) return true;
+        return false;
+    };
+    std::vector<bool> set;
+    if (y.len() > kShortSetLength) {
+        set.assign(kUnits, false);
+        for (char16_t c : y.view()) set[ToFullWidth(c)] = true;
+    }
+    for (int p = start; p <= x.len(); ++p) {
+        const char16_t unit = x[p - 1];
+        if (!(set.empty() ? inSet(unit) : bool(set[ToFullWidth(unit)]))) return MacroValue(p);
     }
     return MacroValue(0);
 }

@@ -108,4 +108,31 @@ TEST(MacroBuiltinOps, IndexOfALongTextFindsTheFirstPlace) {
     for (const auto& c : cases) EXPECT_EQ(IndexOfText(c.x, c.y, c.start).fixed, c.want) << c.y.len() << " characters";
 }
 
+// VERIFY and TRANSLATE with a long set look each character up once: they
+// searched the set for every character of the text (a 1 Mi text against a
+// 512 Ki set took hours), and keep the short sets' answers (full-width and
+// plain forms alike, the first place in TRANSLATE's set winning).
+TEST(MacroBuiltinOps, LongCharacterSetsAreLookedUpOnce) {
+    const String letters = S("QRSTUVWXYZABCDEFGHIJ");                 // 20, past the short sets
+    const String doubled = String(u"\uFF21") + S("ZYXWVUTSRQPONMLKJIHGA");  // full-width A first
+    const struct {
+        MacroValue got;
+        int want;
+    } positions[] = {
+        {VerifyText(S("ABCDK"), letters, 1), 5},
+        {VerifyText(S("ABCD"), letters, 1), 0},
+        {VerifyText(String(u"\uFF21B9"), letters, 1), 3},
+        {VerifyText(String(std::u16string(1 << 20, u'A') + u"9"), String(std::u16string(1 << 19, u'B') + u"A"), 1),
+         (1 << 20) + 1},
+    };
+    for (const auto& c : positions) EXPECT_EQ(c.got.fixed, c.want);
+    EXPECT_EQ(Utf8(TranslateText(S("ABQ9"), S("0123456789abcdefghij"), letters)), "ab09");
+    EXPECT_EQ(Utf8(TranslateText(S("AZ"), S("123"), doubled)), "12");  // A meets the full-width A first
+    const String translated = TranslateText(String(std::u16string(1 << 20, u'A')), S("x"),
+                                            String(std::u16string(1 << 19, u'B') + u"A"))
+                                  .text;
+    EXPECT_EQ(translated.len(), 1 << 20);
+    EXPECT_EQ(translated[0], u' ');  // past `to`: a blank
+}
+
 }  // namespace
