@@ -399,6 +399,13 @@ TEST_F(MacroStatementsTest, EveryStepsWorkCountsTowardTheStepCap) {
         ASSERT_TRUE(control && control->value);
         EXPECT_LT(control->value->fixed, 1500) << "passes run before the cap";
     }
+    // Met while a group's body is read again quietly after %LEAVE, the cap
+    // still says why the run ends.
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=20")));
+    MacroDialectLevel = 32;
+    const std::string left = EndedRun(u"%DCL I FIXED; %DO I = 1 TO 2; %LEAVE; " + repeated(u"A = B + C; ", 40) + u"%END;");
+    MacroDialectLevel = 20;
+    EXPECT_EQ(left.substr(0, 8), "9154:20@");
 }
 
 // Arrays are bounded one by one and all together while they live: the
