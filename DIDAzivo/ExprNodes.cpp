@@ -68,6 +68,13 @@ int HeightOf(const MacroExprList& a, const MacroExprList& b = {}) {
 
 MacroValue EvaluateOrDefault(MacroExpr* node) { return node ? node->Evaluate() : MacroValue(); }
 
+// A stored value read into an expression: a copy, whose characters count as
+// work (a long value read in a loop costs as it grows).
+MacroValue Read(const MacroValue& stored, const Pos& at) {
+    CountMacroValueCharacters(stored.text.len(), at);
+    return stored;
+}
+
 }  // namespace
 
 void SetMacroProcedureRunner(MacroProcedureRunner runner) { Runner() = std::move(runner); }
@@ -156,6 +163,7 @@ MacroValue BinopExpr::Evaluate() {
         RequireType(left, mtChar);
         RequireType(right, mtChar);
         CheckMacroTextLength((long long)a.text.len() + b.text.len(), pos);
+        CountMacroValueCharacters((long long)a.text.len() + b.text.len(), pos);
         return Concatenate(a, b);
     default: break;
     }
@@ -197,7 +205,7 @@ void ConstExpr::Dump(std::u16string& out, int indent) const {
 }
 
 MacroValue ConstExpr::Evaluate() {
-    if (value) return *value;
+    if (value) return Read(*value, pos);
     bool ok = true;
     switch (type.typeCode) {
     case mtChar: value = MacroValue(token.text); break;
@@ -206,7 +214,7 @@ MacroValue ConstExpr::Evaluate() {
     default: _Zv_ASSERT("DIDAzivo\\ExprInt", 2); value = MacroValue();
     }
     if (!ok) Report(pos, msgWrongOperandType);
-    return *value;
+    return Read(*value, pos);
 }
 
 // ---------------------------------------------------------------------------
@@ -224,9 +232,9 @@ MacroValue CompiledVarExpr::Evaluate() {
     if (variable->procedureLocal) {
         MacroInvocation* invocation = CurrentInvocation();
         const MacroValue* local = invocation ? GetLocalValue(*invocation, name) : nullptr;
-        return local ? *local : MakeValue(type);
+        return local ? Read(*local, pos) : MakeValue(type);
     }
-    return variable->value ? *variable->value : MakeValue(type);
+    return variable->value ? Read(*variable->value, pos) : MakeValue(type);
 }
 
 void CompiledVarExpr::Store(const MacroValue& value) {
@@ -251,7 +259,7 @@ void LocalExpr::Dump(std::u16string& out, int indent) const {
 MacroValue LocalExpr::Evaluate() {
     MacroInvocation* invocation = CurrentInvocation();
     if (!invocation || local < 0 || std::size_t(local) >= invocation->slots.size()) return MakeValue(type);
-    return invocation->slots[std::size_t(local)];
+    return Read(invocation->slots[std::size_t(local)], pos);
 }
 
 void LocalExpr::StoreSlot(int local, const MacroValue& value) {
@@ -347,7 +355,7 @@ MacroValue* VarRefExpr::Element() {
 
 MacroValue VarRefExpr::Evaluate() {
     const MacroValue* element = Element();
-    return element ? *element : MakeValue(type);
+    return element ? Read(*element, pos) : MakeValue(type);
 }
 
 void VarRefExpr::Store(const MacroValue& value) {
@@ -615,6 +623,7 @@ private:
     MacroValue MacArgs();
     MacroValue Checked(MacroValue result) const {
         CheckMacroTextLength(result.text.len(), At());
+        CountMacroValueCharacters(result.text.len(), At());
         return result;
     }
 
@@ -717,13 +726,16 @@ MacroValue BuiltinEvaluation::Copy() {
         n = 0;
     }
     CheckMacroTextLength((long long)x.len() * n, At());
+    CountMacroValueCharacters((long long)x.len() * n, At());
     return CopyText(x, n);
 }
 
 MacroValue BuiltinEvaluation::Repeat() {
     const String x = Text(0);
     const int n = Number(1);
-    CheckMacroTextLength((long long)x.len() * (n <= 0 ? 1 : (long long)n + 1), At());
+    const long long length = (long long)x.len() * (n <= 0 ? 1 : (long long)n + 1);
+    CheckMacroTextLength(length, At());
+    CountMacroValueCharacters(length, At());
     return RepeatText(x, n);
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <climits>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,12 @@ MacroClockTime SystemTime() {
 }
 
 bool SameChar(char16_t a, char16_t b) { return ToFullWidth(a) == ToFullWidth(b); }
+
+// A set of characters (TRANSLATE's, VERIFY's) longer than this is looked up
+// through a table of every unit: searching it for each character of a long
+// text took as long as the two lengths multiplied.
+constexpr int kShortSetLength = 16;
+constexpr std::size_t kUnits = 0x10000;
 
 String Repeated(const String& x, long long copies) {
     std::u16string out;
@@ -66,9 +74,37 @@ MacroValue NextCounter(int& counter, bool& ok) {
     return MacroValue(Whole((long long)used + 100000).Substr(1));
 }
 
+namespace {
+
+// The first place of `pattern` (not empty) in `text` at or after `from`, or
+// npos: Knuth-Morris-Pratt, linear in both lengths whatever they hold.
+std::size_t FindLinear(std::u16string_view text, std::u16string_view pattern, std::size_t from) {
+    // border[i]: the length of the longest proper border of pattern[0, i].
+    std::vector<std::size_t> border(pattern.size(), 0);
+    for (std::size_t i = 1, k = 0; i < pattern.size(); ++i) {
+        while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
+        if (pattern[i] == pattern[k]) ++k;
+        border[i] = k;
+    }
+    for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != pattern[k]) k = border[k - 1];
+        if (text[i] == pattern[k]) ++k;
+        if (k == pattern.size()) return i + 1 - k;
+    }
+    return std::u16string_view::npos;
+}
+
+}  // namespace
+
 MacroValue IndexOfText(const String& x, const String& y, int start) {
     if (start < 1 || start > x.len() + 1) return MacroValue(0);
-    return MacroValue(1 + x.IndexOf(y, start - 1));
+    // A plain search compares the whole of a long `y` at nearly every place
+    // of `x` ('AA...AB' in 'AA...A'): one INDEX of two long values took
+    // minutes.
+    constexpr int kPlainSearchLength = 16;
+    if (y.len() <= kPlainSearchLength) return MacroValue(1 + x.IndexOf(y, start - 1));
+    const std::size_t found = FindLinear(x.view(), y.view(), std::size_t(start - 1));
+    return MacroValue(found == std::u16string_view::npos ? 0 : int(found) + 1);
 }
 
 MacroValue LengthOfText(const String& x) { return MacroValue(x.len()); }
@@ -169,24 +205,40 @@ MacroValue TranslateText(const String& x, const String& to, const String& from) 
     std::u16string target(to.view());
     if (target.size() < std::size_t(from.len())) target.resize(std::size_t(from.len()), u' ');
     std::u16string out(x.view());
-    for (char16_t& c : out) {
-        for (int i = 0; i < from.len(); ++i) {
-            if (SameChar(from[i], c)) {
-                c = target[std::size_t(i)];
-                break;
+    if (from.len() <= kShortSetLength) {
+        for (char16_t& c : out) {
+            for (int i = 0; i < from.len(); ++i) {
+                if (SameChar(from[i], c)) {
+                    c = target[std::size_t(i)];
+                    break;
+                }
             }
         }
+    } else {
+        // Each character looked up once, the first place in `from` winning.
+        std::vector<int> place(kUnits, -1);
+        for (int i = from.len() - 1; i >= 0; --i) place[ToFullWidth(from[i])] = i;
+        for (char16_t& c : out)
+            if (const int i = place[ToFullWidth(c)]; i >= 0) c = target[std::size_t(i)];
     }
     return MacroValue(String(std::move(out)));
 }
 
 MacroValue VerifyText(const String& x, const String& y, int start) {
     if (start < 1 || start > x.len()) return MacroValue(0);
-    for (int p = start; p <= x.len(); ++p) {
-        bool inSet = false;
+    const auto inSet = [&](char16_t unit) {
         for (char16_t c : y.view())
-            if (SameChar(c, x[p - 1])) inSet = true;
-        if (!inSet) return MacroValue(p);
+            if (SameChar(c, unit)) return true;
+        return false;
+    };
+    std::vector<bool> set;
+    if (y.len() > kShortSetLength) {
+        set.assign(kUnits, false);
+        for (char16_t c : y.view()) set[ToFullWidth(c)] = true;
+    }
+    for (int p = start; p <= x.len(); ++p) {
+        const char16_t unit = x[p - 1];
+        if (!(set.empty() ? inSet(unit) : bool(set[ToFullWidth(unit)]))) return MacroValue(p);
     }
     return MacroValue(0);
 }

@@ -2,6 +2,7 @@
 
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
+#include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/TokenText.h"
 #include "VAZ/Common/CharClasses.h"
@@ -216,9 +217,14 @@ lex MacroLexer::NextRaw() {
     return token;
 }
 
+// Statements read their tokens here: each counts as work of the run.
 lex MacroLexer::Next() {
     lex token = NextRaw();
-    while (token.kind == ltBlank || token.kind == ltComment) token = NextRaw();
+    CountMacroReading(token);
+    while (token.kind == ltBlank || token.kind == ltComment) {
+        token = NextRaw();
+        CountMacroReading(token);
+    }
     return token;
 }
 

@@ -118,7 +118,12 @@ MacroLimits& MacroLimitSettings() {
 }
 
 void EndMacroRun(const Pos& at, int number, const String& argument) {
+    // The message that ends the run is never held back: a limit may be met
+    // while a text is read again quietly (a loop's exit scan).
+    int held = 0;
+    for (; ErrorTable->IsSuspended(); ++held) ErrorTable->Resume();
     ErrorTable->Error(at.ToFC(), number, argument);
+    for (; held > 0; --held) ErrorTable->Suspend();
     EndMacroRunReported(number);
 }
 
@@ -130,10 +135,40 @@ void EndMacroRunReported(int number) {
     throw end;
 }
 
-void CountMacroStep(const Pos& at) {
+namespace {
+
+void CountMacroSteps(long long steps, const Pos& at) {
     const int cap = MacroLimitSettings().MaxExecutionSteps;
-    if (++Macro().executedSteps > cap) EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
-    if (Macro().executedSteps % kStepsAMemoryCheck == 0) CheckMacroMemory(0, at);
+    MacroState& run = Macro();
+    const long long before = run.executedSteps;
+    const long long after = before + steps;
+    if (after > cap) {
+        run.executedSteps = cap;
+        EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
+    }
+    run.executedSteps = int(after);
+    if (after / kStepsAMemoryCheck != before / kStepsAMemoryCheck) CheckMacroMemory(0, at);
+}
+
+// Adds `amount` to the work `uncounted` holds and counts its whole steps.
+template <class Count>
+void CountWork(Count& uncounted, long long amount, long long perStep, const Pos& at) {
+    const long long total = uncounted + amount;
+    uncounted = Count(total % perStep);
+    if (total >= perStep) CountMacroSteps(total / perStep, at);
+}
+
+}  // namespace
+
+void CountMacroStep(const Pos& at) { CountMacroSteps(1, at); }
+
+void CountMacroReading(const lex& token) {
+    CountWork(Macro().uncountedReading, 1 + token.text.len() / kMacroCharactersAReading, kMacroReadingsAStep,
+              token.start);
+}
+
+void CountMacroValueCharacters(long long characters, const Pos& at) {
+    CountWork(Macro().uncountedValueCharacters, characters, kMacroValueCharactersAStep, at);
 }
 
 void StartMacroMemoryCount() { heapAtRunStart = HeapInUse(); }

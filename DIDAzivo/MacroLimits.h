@@ -84,6 +84,18 @@ public:
 // MaxExecutionSteps the run ends (a loop in the source never ends on its own).
 // Every 256th step also checks the run's memory against MaxMemory.
 DIDAZIVO_API void CountMacroStep(const Pos& at);
+// What a statement costs besides its step, counted toward the same cap so
+// that a step takes a bounded time whatever the statement holds: every token
+// the preprocessor reads in a %-statement or passes over without effect (a
+// unit not taken, a loop's exit scan, a forward %GOTO's search), a long token
+// as one per kMacroCharactersAReading characters ...
+DIDAZIVO_API void CountMacroReading(const lex& token);
+// ... and the characters of every macro value read (a variable, parameter,
+// element or constant) or made by joining or repeating text.
+DIDAZIVO_API void CountMacroValueCharacters(long long characters, const Pos& at);
+inline constexpr int kMacroReadingsAStep = 4;
+inline constexpr int kMacroCharactersAReading = 64;
+inline constexpr long long kMacroValueCharactersAStep = 1024;
 // The heap the process holds now is where the run's memory is counted from
 // (at the start of a run).
 DIDAZIVO_API void StartMacroMemoryCount();

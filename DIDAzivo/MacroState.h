@@ -101,6 +101,9 @@ struct MacroRunValues {
     std::vector<std::pair<const MacroVariable*, String>> unsizableValues;
     bool misplacedProcessReported = false;  // a %PROCESS right of column 1 was reported
     int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
+    // Work not yet counted as a step (MacroLimits: CountMacroReading, CountMacroValueCharacters).
+    int uncountedReading = 0;
+    long long uncountedValueCharacters = 0;
     int groupDepth = 0;           // %DO groups of open text being run
     int forwardSearches = 0;      // forward %GOTO searches begun
     int statementNesting = 0;     // %DO groups and %IF/%SELECT units being run

@@ -272,7 +272,10 @@ private:
                     if (GroupBodyEnded(lexer)) return;
                     continue;
                 }
-                if (!pending.empty()) continue;
+                if (!pending.empty()) {
+                    CountMacroReading(token);
+                    continue;
+                }
                 if (forcing && token.kind == ltQuestion && MacroDialectLevel == 20) {
                     ForceInvocation(lexer);
                     continue;
@@ -725,7 +728,10 @@ private:
 
     // Inline: every token of the text comes this way, and most get no request back.
     [[gnu::always_inline]] void PassThrough(const lex& token, MacroLexer& lexer) {
-        if (lexer.skipping) return;
+        if (lexer.skipping) {
+            CountMacroReading(token);
+            return;
+        }
         LexPair answer = out_.EmitInline(token);
         if (answer.kind != LexPair::Nothing) ServeRequests(answer, lexer);
     }

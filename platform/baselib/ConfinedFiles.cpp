@@ -32,6 +32,32 @@ std::string RealPath(const std::string& path) {
     return real ? std::string(real.get()) : std::string();
 }
 
+std::string FileIdentityText(const std::string& path) {
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) return {};
+    return FileIdentity::Of(info).Text();
+}
+
+namespace {
+constexpr std::string_view kRandomLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+}
+
+std::string RandomLetters(std::size_t count) {
+    // Seeded apart in every thread and process: a forked worker draws its own names.
+    thread_local std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
+    thread_local pid_t drawnIn = getpid();
+    if (drawnIn != getpid()) {
+        drawnIn = getpid();
+        random.seed(std::random_device{}() ^ std::uint64_t(drawnIn));
+    }
+    std::string letters;
+    letters.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) letters += kRandomLetters[random() % kRandomLetters.size()];
+    return letters;
+}
+
+bool AreRandomLetters(std::string_view text) { return text.find_first_not_of(kRandomLetters) == std::string_view::npos; }
+
 bool PathInside(const std::string& folder, const std::string& path) {
     if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
     return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
@@ -41,7 +67,7 @@ namespace {
 
 std::string SystemReason(int error) { return std::strerror(error); }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) { return FileIdentity::Of(a) == FileIdentity::Of(b); }
 
 // Whether the file at `target` is one the run reads (a file of the file
 // table, found under the project folder).
@@ -143,7 +169,6 @@ std::string LastComponent(const std::string& name) {
 // signal that ends the process (SIGINT, SIGTERM, SIGHUP, where the program
 // has not taken them over) and exit() remove the live ones.
 
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::string_view kTemporaryMark = ".~zvtmp-";
 // A temporary a record may name (Open with a tag): no clean-up of stale ones takes it.
 constexpr std::string_view kPendingMark = ".~zvpnd-";
@@ -218,7 +243,7 @@ void ForgetTemporary(int& slot) {
 // Whether `entry` is `mark` and exactly a random part.
 bool IsMarkedName(std::string_view entry, std::string_view mark) {
     return entry.size() == mark.size() + kTemporaryRandom && entry.starts_with(mark) &&
-           entry.find_first_not_of(kLetters, mark.size()) == std::string_view::npos;
+           AreRandomLetters(entry.substr(mark.size()));
 }
 
 bool IsTemporaryName(std::string_view entry) { return IsMarkedName(entry, kTemporaryMark); }
@@ -296,12 +321,10 @@ void RemoveStaleTemporaries(int folder) {
 // writer's lifetime.
 // `pendingTag`: made in the pending form, the tag starting its random part.
 int MakeTemporary(int folder, std::string& temp, std::string_view pendingTag) {
-    static std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = pendingTag.empty() ? kTemporaryMark : kPendingMark;
         temp += pendingTag;
-        for (std::size_t i = pendingTag.size(); i < kTemporaryRandom; ++i)
-            temp += kLetters[random() % (sizeof kLetters - 1)];
+        temp += RandomLetters(kTemporaryRandom - pendingTag.size());
         const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno != EEXIST) return fd;
@@ -566,7 +589,7 @@ bool OutputFile::CopyExistingText(int into) {
 std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders, OutputStart start,
                             std::string_view pendingTag) {
     Discard();
-    if (pendingTag.size() > kTemporaryRandom || pendingTag.find_first_not_of(kLetters) != std::string_view::npos) {
+    if (pendingTag.size() > kTemporaryRandom || !AreRandomLetters(pendingTag)) {
         Refuse(msgUnsafeOutputPath, name, "an unsafe temporary's tag");
         return nullptr;
     }

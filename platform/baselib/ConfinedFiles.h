@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -201,6 +202,26 @@ BASELIB_API bool MakeConfinedFolder(const std::string& folder, const String& nam
 
 // The real path of an existing `path`, or empty.
 BASELIB_API std::string RealPath(const std::string& path);
+
+// What makes a file itself whatever its names: its device and inode.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+
+    static FileIdentity Of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    // "device:inode", the form a workspace records.
+    std::string Text() const { return std::to_string(device) + ":" + std::to_string(inode); }
+};
+// The identity of the file or folder `path` leads to (links followed) as
+// text, or empty when there is none.
+BASELIB_API std::string FileIdentityText(const std::string& path);
+
+// `count` random letters and digits: the random part of temporaries' names,
+// workspaces' tags and runs' marks.
+BASELIB_API std::string RandomLetters(std::size_t count);
+// Whether `text` holds only the characters RandomLetters draws from.
+BASELIB_API bool AreRandomLetters(std::string_view text);
 // Whether `path` (a real path) is `folder` (a real path) or lies inside it.
 BASELIB_API bool PathInside(const std::string& folder, const std::string& path);
 

@@ -13,9 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <random>
 #include <filesystem>
 
 namespace repository_sql {
@@ -101,13 +99,6 @@ bool IsProjectPath(const std::string& project) {
     return rest == "..";
 }
 
-// The device and inode of the file or folder `path` leads to ("dev:ino"), or empty.
-std::string FileId(const std::string& path) {
-    struct stat info;
-    if (path.empty() || stat(path.c_str(), &info) != 0) return {};
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
-
 std::string WorkspaceValue(sqlite3* db, const char* key) {
     if (!HasTable(db, "ZvtWorkspace")) return {};
     Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = ?1");
@@ -137,7 +128,7 @@ std::string ProjectRoot(sqlite3* db, const std::string& workspace, const std::st
         !given.empty() && PathInside(given, root))
         return root;
     const std::string id = WorkspaceValue(db, "ProjectFolder");
-    return !id.empty() && id == FileId(root) ? root : std::string();
+    return !id.empty() && id == FileIdentityText(root) ? root : std::string();
 }
 
 enum class RowEnd { Done, NeedsVerify };
@@ -170,19 +161,7 @@ void MarkNeedsVerify(sqlite3* db, const std::string& source, const std::string& 
     mark.Bind(model).Bind(source).Run();
 }
 
-bool IsTag(const std::string& tag) {
-    return tag.size() == kTagLength &&
-           std::all_of(tag.begin(), tag.end(), [](unsigned char c) { return std::isalnum(c); });
-}
-
-constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-std::string RandomName(std::size_t length) {
-    std::random_device random;
-    std::string name;
-    for (std::size_t i = 0; i < length; ++i) name += kNameLetters[random() % (sizeof kNameLetters - 1)];
-    return name;
-}
+bool IsTag(const std::string& tag) { return tag.size() == kTagLength && AreRandomLetters(tag); }
 
 void SetWorkspaceValue(sqlite3* db, const char* key, const std::string& value) {
     Statement record(db, "INSERT OR REPLACE INTO ZvtWorkspace(Key, Value) VALUES(?1, ?2)");
@@ -196,12 +175,12 @@ void SetWorkspaceValue(sqlite3* db, const char* key, const std::string& value) {
 // never takes the original's temporaries for its own. A workspace that
 // recorded no file yet keeps its tag.
 std::string OwnTag(sqlite3* db, const std::string& workspace) {
-    const std::string file = FileId(workspace);
+    const std::string file = FileIdentityText(workspace);
     if (file.empty()) return {};
     const std::string tag = WorkspaceValue(db, "Tag");
     const std::string owner = WorkspaceValue(db, "TagFile");
     if (IsTag(tag) && owner == file) return tag;
-    const std::string own = IsTag(tag) && owner.empty() ? tag : RandomName(kTagLength);
+    const std::string own = IsTag(tag) && owner.empty() ? tag : RandomLetters(kTagLength);
     SetWorkspaceValue(db, "Tag", own);
     SetWorkspaceValue(db, "TagFile", file);
     return own;
@@ -254,8 +233,8 @@ void AddModelIdentities(sqlite3* db) {
 std::string StartRun(sqlite3* db, const std::string& path, const std::string& projectFromWorkspace, std::string& mark) {
     const std::string folder = WorkspaceFolder(path);
     SetWorkspaceValue(db, "Project", projectFromWorkspace);
-    SetWorkspaceValue(db, "ProjectFolder", folder.empty() ? folder : FileId(folder + "/" + projectFromWorkspace));
-    mark = "Running " + RandomName(kTagLength);
+    SetWorkspaceValue(db, "ProjectFolder", folder.empty() ? folder : FileIdentityText(folder + "/" + projectFromWorkspace));
+    mark = "Running " + RandomLetters(kTagLength);
     SetWorkspaceValue(db, mark.c_str(), "1");
     return OwnTag(db, path);
 }

@@ -83,4 +83,56 @@ TEST(MacroBuiltinOps, Positions) {
     for (const Case& c : cases) EXPECT_EQ(c.got.fixed, c.want);
 }
 
+// INDEX with a long second argument finds the first place in linear time:
+// a plain search compared nearly all of 'A...AB' at every place of 'A...A'
+// (one INDEX of 1 Mi and 512 Ki characters took hours).
+TEST(MacroBuiltinOps, IndexOfALongTextFindsTheFirstPlace) {
+    const auto text = [](std::size_t count, char16_t unit, const std::u16string& after = u"") {
+        return String(std::u16string(count, unit) + after);
+    };
+    const String period = S("ABABABABABABABABABAC");  // borders that overlap
+    const struct {
+        String x, y;
+        int start, want;
+    } cases[] = {
+        {S("xxABABABABABABABABABABABACyy"), period, 1, 7},
+        {period + period, period, 2, 21},
+        {S("ABABABABABABABABABAB"), period, 1, 0},
+        {period, period, 1, 1},
+        {period, period, 2, 0},
+        {text(20, u'A'), text(17, u'A'), 4, 4},
+        {text(20, u'A'), text(17, u'A'), 5, 0},
+        {text(1 << 20, u'A', u"B"), text(1 << 19, u'A', u"B"), 1, (1 << 19) + 1},
+        {text(1 << 20, u'A'), text(1 << 19, u'A', u"B"), 1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IndexOfText(c.x, c.y, c.start).fixed, c.want) << c.y.len() << " characters";
+}
+
+// VERIFY and TRANSLATE with a long set look each character up once: they
+// searched the set for every character of the text (a 1 Mi text against a
+// 512 Ki set took hours), and keep the short sets' answers (full-width and
+// plain forms alike, the first place in TRANSLATE's set winning).
+TEST(MacroBuiltinOps, LongCharacterSetsAreLookedUpOnce) {
+    const String letters = S("QRSTUVWXYZABCDEFGHIJ");                 // 20, past the short sets
+    const String doubled = String(u"\uFF21") + S("ZYXWVUTSRQPONMLKJIHGA");  // full-width A first
+    const struct {
+        MacroValue got;
+        int want;
+    } positions[] = {
+        {VerifyText(S("ABCDK"), letters, 1), 5},
+        {VerifyText(S("ABCD"), letters, 1), 0},
+        {VerifyText(String(u"\uFF21B9"), letters, 1), 3},
+        {VerifyText(String(std::u16string(1 << 20, u'A') + u"9"), String(std::u16string(1 << 19, u'B') + u"A"), 1),
+         (1 << 20) + 1},
+    };
+    for (const auto& c : positions) EXPECT_EQ(c.got.fixed, c.want);
+    EXPECT_EQ(Utf8(TranslateText(S("ABQ9"), S("0123456789abcdefghij"), letters)), "ab09");
+    EXPECT_EQ(Utf8(TranslateText(S("AZ"), S("123"), doubled)), "12");  // A meets the full-width A first
+    const String translated = TranslateText(String(std::u16string(1 << 20, u'A')), S("x"),
+                                            String(std::u16string(1 << 19, u'B') + u"A"))
+                                  .text;
+    EXPECT_EQ(translated.len(), 1 << 20);
+    EXPECT_EQ(translated[0], u' ');  // past `to`: a blank
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // the produced text and the messages of each case.
 #include "MacroTextTestSupport.h"
 
+#include "DIDAzivo/MacroNames.h"
 #include "DIDAzivo/MacroValue.h"
 
 namespace {
@@ -359,6 +360,52 @@ TEST_F(MacroStatementsTest, LoopsStopAtTheStepLimitAndNeedAFixedControl) {
         EXPECT_EQ(EndedRun(source), messages);
         EXPECT_EQ(Macro().groupDepth, 0);
     }
+}
+
+// A step's work is bounded whatever its statement holds: the tokens a
+// statement reads or passes over and the characters of the values it reads
+// or makes count toward the step cap. Each shape's loop would otherwise run
+// a pass for every few steps, each pass costing as much as its text or values
+// are long (an 861-byte source took 75 s to reach the default cap).
+TEST_F(MacroStatementsTest, EveryStepsWorkCountsTowardTheStepCap) {
+    auto repeated = [](std::u16string_view piece, int times) {
+        std::u16string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    // S holds 65,536 characters before the loop.
+    const std::u16string longValue = u"%DCL (I, N) FIXED; %DCL (S, T) CHAR; %S = 'ABCDEFGHIJKLMNOP'; "
+                                     u"%DO I = 1 TO 12; %S = S || S; %END; ";
+    const std::u16string loop = u"%DCL (I, N) FIXED; %DCL (S, T) CHAR; %DO I = 1 TO 1000000; ";
+    const struct {
+        const char* shape;
+        std::u16string source;
+    } shapes[] = {
+        {"a long statement", loop + u"%N = " + repeated(u"I+", 60) + u"I; %END;"},
+        {"a unit passed over", loop + u"%IF I > 0 %THEN %N = 0; %ELSE %DO; " + repeated(u"%N = I + 1; ", 20) + u"%END; %END;"},
+        {"text passed over", loop + u"%IF I = 0 %THEN %DO; " + repeated(u"A = B + C; ", 20) + u"%END; %END;"},
+        {"a forward %GOTO's search", loop + u"%GOTO L; " + repeated(u"A = B + C; ", 20) + u"%L: ; %END;"},
+        {"LENGTH of a long value", longValue + u"%DO I = 1 TO 1000000; %N = LENGTH(S); %END;"},
+        {"INDEX in a long value", longValue + u"%DO I = 1 TO 1000000; %N = INDEX(S, 'Z'); %END;"},
+        {"SUBSTR of a long value", longValue + u"%DO I = 1 TO 1000000; %T = SUBSTR(S, 2); %END;"},
+        {"a long value copied", longValue + u"%DO I = 1 TO 1000000; %T = S; %END;"},
+        {"a value growing", u"%DCL I FIXED; %DCL S CHAR; %DO I = 1 TO 1000000; %S = S || 'ABCDEFGH'; %END;"},
+    };
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=20000")));
+    for (const auto& [shape, source] : shapes) {
+        SCOPED_TRACE(shape);
+        EXPECT_EQ(EndedRun(source).substr(0, 11), "9154:20000@");
+        const MacroVariable* control = FindMacroObject(String(u"I"));
+        ASSERT_TRUE(control && control->value);
+        EXPECT_LT(control->value->fixed, 1500) << "passes run before the cap";
+    }
+    // Met while a group's body is read again quietly after %LEAVE, the cap
+    // still says why the run ends.
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=20")));
+    MacroDialectLevel = 32;
+    const std::string left = EndedRun(u"%DCL I FIXED; %DO I = 1 TO 2; %LEAVE; " + repeated(u"A = B + C; ", 40) + u"%END;");
+    MacroDialectLevel = 20;
+    EXPECT_EQ(left.substr(0, 8), "9154:20@");
 }
 
 // Arrays are bounded one by one and all together while they live: the

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <set>
 #include <unistd.h>
 
@@ -235,6 +236,47 @@ TEST_F(BaselibObjectStore, PlainMembersRoundTripAndANeutralStoreTouchesNothing) 
     back->Serialize(neutral);
     EXPECT_EQ(back->text, copy.text);
     EXPECT_EQ(back->i, copy.i);
+}
+
+// A record that counts its live objects; while `starved` its restoring
+// factory runs out of memory, as an allocation deep in a large model's load would.
+class TCounted : public Persistent {
+public:
+    static inline int live = 0;
+    static inline bool starved = false;
+    static int Tag() {
+        static const int tag = RegisterPersistent("tests", SerialInfo{"tstCounted", [](ObjectStore&) -> Persistent* {
+                                                      if (starved && live > 0) throw std::bad_alloc();
+                                                      return new TCounted;
+                                                  }, 0, 0});
+        return tag;
+    }
+    TCounted() { ++live; }
+    ~TCounted() override { --live; }
+    int GetSerialTag() const override { return Tag(); }
+    void Serialize(ObjectStore& s) override { s << text; }
+    String text = String(u"kept");
+};
+
+// Memory running out while a container is read is no fault of the container:
+// the load passes std::bad_alloc on (the host ends with "out of memory", exit 2)
+// after destroying what it had read, instead of failing the file with the
+// text "std::bad_alloc" as if the saved model were damaged.
+TEST_F(BaselibObjectStore, OutOfMemoryWhileReadingPassesOnAndLeavesNothing) {
+    std::vector<std::uint8_t> bytes;
+    {
+        TCounted first, second;
+        bytes = StoreRoots({{"A", &first}, {"B", &second}});
+    }
+    ASSERT_EQ(TCounted::live, 0);
+    struct Starve {
+        Starve() { TCounted::starved = true; }
+        ~Starve() { TCounted::starved = false; }
+    } starve;
+    ObjectStore in(ObjectStore::Restoring);
+    EXPECT_THROW(in.Load(bytes), std::bad_alloc) << in.Error();
+    EXPECT_EQ(TCounted::live, 0);
+    EXPECT_EQ(in.GetRoot(String(u"A")), nullptr);
 }
 
 TEST(BaselibPersistentRegistry, TablesTakeConsecutiveTagsAndNamesResolve) {

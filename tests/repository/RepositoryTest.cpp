@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -623,6 +624,35 @@ TEST_F(RepositoryTest, ReadingWhileAnotherProcessWritesSeesWholeSources) {
     }
     writer.join();
     EXPECT_EQ(repository->Objects().size(), 160u);
+}
+
+// Another connection holding the workspace's lock for a moment (a verify's
+// commit) is waited for by every open from its first statement: the busy
+// timeout used to be set after the first reads of the schema, so a rules or
+// query reader meeting the lock there got "database is locked" at once.
+TEST_F(RepositoryTest, AnOpenWaitsForALockHeldForAMoment) {
+    Write(Source("A.pli", "A", "F", "E"));
+    const std::size_t objects = repository->Objects().size();
+    repository.reset();
+    const std::string path = (folder / "workspace.db").string();
+    for (const Repository::Access access : {Repository::Access::Read, Repository::Access::Write}) {
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+        // Taken on its first write and kept until the connection closes.
+        ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(holder);
+        std::thread release([holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_close(holder);
+        });
+        std::string error;
+        std::unique_ptr<Repository> opened = Repository::Open(path, model, error, access);
+        release.join();
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(opened->Objects().size(), objects);
+    }
 }
 
 TEST(RepositoryModelTest, MalformedModelsAreRejected) {
