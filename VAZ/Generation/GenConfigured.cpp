@@ -154,8 +154,14 @@ CNode* GenTreeMultiFile(CNode* node, const char16_t* file, bool append) {
             auto writer = std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader);
             writer->WriteChangedMembers(node);
             // Two inclusions of one member are preprocessed alike where
-            // nothing steers what a member yields.
-            if (!SteeringStatementIn(reader)) writer->ShareRepeatedMembers();
+            // nothing steers what a member yields. A member whose text is
+            // gone (not found again) leaves that unknown: nothing is shared.
+            bool steered = true;
+            try {
+                steered = SteeringStatementIn(reader);
+            } catch (const OriginalTextUnavailable&) {
+            }
+            if (!steered) writer->ShareRepeatedMembers();
             return writer;
         });
 }
