@@ -24,9 +24,6 @@ set(known_failures
   layout:host/verify/layout/BILLING.pli
   layout:host/rules-corpus/FOLDINC.pli
   layout:host/rules-corpus/SLICEINC.pli
-  # A member included twice is written twice, the second as SLADDM_0, which
-  # the second %INCLUDE names.
-  multi:host/rules-corpus/SLICEINC.pli
   # The kept %INCLUDE names that member, which the output, written into a
   # folder of its own, does not find again.
   keepinc:host/verify/layout/BILLING.pli

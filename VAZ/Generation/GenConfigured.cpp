@@ -107,6 +107,18 @@ bool HoldsSteeringStatement(std::u16string_view text) {
     return false;
 }
 
+// Whether a file of the program holds a steering statement; throws
+// OriginalTextUnavailable when a file's text is gone.
+bool SteeringStatementIn(InputReader& reader) {
+    for (int file = 0; file < reader.FileCount(); ++file) {
+        InputFileReader* source = reader.GetFileReader(file);
+        if (source && HoldsSteeringStatement(source->TextOf({FileCoordinate(file, 0, 0),
+                                                              FileCoordinate(file, INT_MAX, 0), true, true})))
+            return true;
+    }
+    return false;
+}
+
 // Kept %INCLUDE statements include what the member is as it stands; where
 // the program's preprocessor statements steer what a member yields (they
 // are not kept: the include-keeping writer writes what the preprocessor
@@ -119,12 +131,7 @@ bool IncludesAreSteered(CNode* node) {
     if (!layout) return false;
     try {
         InputReader reader(layout);
-        for (int file = 0; file < reader.FileCount(); ++file) {
-            InputFileReader* source = reader.GetFileReader(file);
-            if (source && HoldsSteeringStatement(source->TextOf({FileCoordinate(file, 0, 0),
-                                                                  FileCoordinate(file, INT_MAX, 0), true, true})))
-                return true;
-        }
+        return SteeringStatementIn(reader);
     } catch (const OriginalTextUnavailable&) {
     }
     return false;
@@ -146,6 +153,15 @@ CNode* GenTreeMultiFile(CNode* node, const char16_t* file, bool append) {
         [node](const String& name, TextLayout& layout, FCComparator& comparator, InputReader& reader) {
             auto writer = std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader);
             writer->WriteChangedMembers(node);
+            // Two inclusions of one member are preprocessed alike where
+            // nothing steers what a member yields. A member whose text is
+            // gone (not found again) leaves that unknown: nothing is shared.
+            bool steered = true;
+            try {
+                steered = SteeringStatementIn(reader);
+            } catch (const OriginalTextUnavailable&) {
+            }
+            if (!steered) writer->ShareRepeatedMembers();
             return writer;
         });
 }

@@ -126,6 +126,8 @@ MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator*
     outputNames_.resize(std::size_t(fileCount_));
     includeNames_.resize(std::size_t(fileCount_));
     changedMembers_.assign(std::size_t(fileCount_), false);
+    changedWithin_.assign(std::size_t(fileCount_), false);
+    sharedWith_.assign(std::size_t(fileCount_), -1);
     const CSplitedSpec spec(name, '/');
     path_ = spec.Path();
     baseName_ = Underscored(spec.Name());
@@ -137,16 +139,27 @@ bool MultiFileText::Kept(int file) const {
     return file != 0 && PLICfg->GetPreserveLegacyIncludes() && !changedMembers_[std::size_t(file)];
 }
 
-bool MultiFileText::Suppressed() const { return Kept(current_); }
+bool MultiFileText::Unwritten(int file) const { return Kept(file) || sharedWith_[std::size_t(file)] >= 0; }
+
+bool MultiFileText::Suppressed() const { return Unwritten(current_); }
 
 void MultiFileText::WriteChangedMembers(const CNode* program) {
     const Invalidator::RunChanges* changes = Invalidator::ChangesOfRun(program);
     if (!changes) return;
     for (const CNode* node : changes->marked) {
         const FileCoordinate at = node->NodeStart();
-        if (!IsUndefinedPosition(at) && at.File() > 0 && at.File() < fileCount_)
-            changedMembers_[std::size_t(at.File())] = true;
+        if (IsUndefinedPosition(at) || at.File() <= 0 || at.File() >= fileCount_) continue;
+        changedMembers_[std::size_t(at.File())] = true;
+        for (int file = at.File(), depth = 0; file != 0 && !changedWithin_[std::size_t(file)] && depth < fileCount_;
+             file = ParentOf(file), ++depth)
+            changedWithin_[std::size_t(file)] = true;
     }
+}
+
+int MultiFileText::InclusionAlike(int file) const {
+    if (!shareRepeats_ || changedWithin_[std::size_t(file)]) return -1;
+    const auto first = firstWritten_.find((*FileTable)[file].GetName());
+    return first == firstWritten_.end() ? -1 : first->second;
 }
 
 OutText* MultiFileText::Current() const {
@@ -188,8 +201,13 @@ String MultiFileText::OpenFile(int index) {
         // source wrote it, not the file it was found in.
         const String member = IncludedMember(pool_, index + 1);
         output = member.isEmpty() ? sourceSpec.Name() : AsIncludeMember(member);
+    } else if (const int first = InclusionAlike(index); first >= 0) {
+        sharedWith_[std::size_t(index)] = first;
+        outputNames_[std::size_t(index)] = outputNames_[std::size_t(first)];
+        return includeNames_[std::size_t(index)] = includeNames_[std::size_t(first)];
     } else {
         output = MemberOutput(source);
+        if (!changedWithin_[std::size_t(index)]) firstWritten_.emplace(source, index);
     }
     outputNames_[std::size_t(index)] = output;
     if (Kept(index)) return includeNames_[std::size_t(index)] = output;
@@ -219,7 +237,8 @@ String MultiFileText::OpenFile(int index) {
 // output's include statement finds it (members are looked for in the
 // program's own folder first) and where a second pass writes it under the
 // same name. A name used already (by another member of that name, or by the
-// same member included again; members are looked up ignoring case) gets
+// same member included again where its text may differ, see
+// ShareRepeatedMembers; members are looked up ignoring case) gets
 // "_0", "_1", ...; a member that was read from the output's folder gets the
 // output's name, so that it is never written over. Appended programs share
 // one folder: their members carry the main source's and the output's names.
@@ -323,7 +342,7 @@ void MultiFileText::SwitchToFile(int file) {
             std::vector<String> names;
             for (const int member : members)
                 names.push_back(opened_[std::size_t(member)] ? includeNames_[std::size_t(member)] : OpenFile(member));
-            if (!Kept(parent)) WriteInclude(parent, members, names);
+            if (!Unwritten(parent)) WriteInclude(parent, members, names);
         }
         parent = f;
     }
@@ -383,7 +402,7 @@ void MultiFileText::End() {
     }
     const int file = beginStack_.back();
     beginStack_.pop_back();
-    if (Kept(file)) return;
+    if (Unwritten(file)) return;
     if (OutText* out = writers_[std::size_t(file)].out) out->End();
 }
 

@@ -80,6 +80,15 @@ public:
     // written all the same: each beside the output under its own name, which
     // the kept statement finds there first. Called before the first text.
     void WriteChangedMembers(const CNode* program);
+    // A member included again whose text comes out as at its first
+    // inclusion is written once: its %INCLUDE names the first's file, as the
+    // source named the member. The caller knows that nothing in the program
+    // steers what a member yields (no %-statement but %INCLUDE and listing
+    // control), so two inclusions of one file are preprocessed alike; a
+    // rules run that changed either (or a member below it) still gets a
+    // file of its own ("_0"). Called after WriteChangedMembers, before the
+    // first text.
+    void ShareRepeatedMembers() { shareRepeats_ = true; }
 
     // The output name chosen for a file (empty until it is opened).
     const String& OutputName(int index) const { return outputNames_[std::size_t(index)]; }
@@ -92,6 +101,12 @@ private:
     };
     // A member whose %INCLUDE is kept and whose text is not written.
     bool Kept(int file) const;
+    // A member whose text is not written: kept, or written by its first
+    // inclusion.
+    bool Unwritten(int file) const;
+    // The earlier inclusion of the same member whose output `file` can
+    // share (ShareRepeatedMembers), or -1.
+    int InclusionAlike(int file) const;
     bool Suppressed() const;
     using CopyRoad = bool (OutText::*)(const FileCoordinate&, const FileCoordinate&);
     bool CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop, CopyRoad copy);
@@ -118,6 +133,10 @@ private:
     std::vector<Writer> writers_;
     std::vector<bool> opened_;
     std::vector<bool> changedMembers_;
+    std::vector<bool> changedWithin_;  // the run changed the file or a member below it
+    std::vector<int> sharedWith_;      // the inclusion whose output a file shares, or -1
+    std::map<String, int> firstWritten_;  // source file name: its first inclusion written unchanged
+    bool shareRepeats_ = false;
     std::vector<String> outputNames_;
     std::vector<String> includeNames_;  // the name each member's %INCLUDE gives
     MemberOrder memberOrder_;

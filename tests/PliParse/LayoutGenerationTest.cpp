@@ -19,6 +19,7 @@
 #include "VAZ/Layout/TextLayout.h"
 #include "VAZ/Nodes/NodeClassInfo.h"
 #include "baselib/Check.h"
+#include "baselib/FileTable.h"
 
 #include <algorithm>
 #include <functional>
@@ -401,6 +402,100 @@ TEST_F(LayoutGenerationTest, KeptIncludesNameTheMemberAsWritten) {
     std::vector<std::string> again;
     for (CNode* statement : Written()) again.push_back(Shape(statement));
     EXPECT_EQ(again, shapes);
+}
+
+// A member included twice is written once where both inclusions are written
+// alike: both %INCLUDE statements name it as the source did and the program
+// comes back byte for byte. Where the texts may differ (a macro variable
+// steers what the member yields, a rules run changed one inclusion) the
+// other inclusion keeps a file of its own ("_0"), which its %INCLUDE names;
+// a member it includes in turn that nothing changed is still shared. The
+// output means what the source means.
+TEST_F(LayoutGenerationTest, AMemberIncludedTwiceIsWrittenOnceWhereItsInclusionsAgree) {
+    const std::string twice =
+        " P: PROC OPTIONS(MAIN);\n"
+        "    DCL (N, M) FIXED BIN(31) INIT(1);\n"
+        "    %INCLUDE MEM;\n"
+        "    CALL Q;\n"
+        " Q: PROC;\n"
+        "    %include Mem; /* again */\n"
+        " END Q;\n"
+        " END P;\n";
+    const std::string steered =
+        " P: PROC OPTIONS(MAIN);\n"
+        "    DCL (N, M) FIXED BIN(31) INIT(1);\n"
+        "    %DCL K CHAR;\n"
+        "    %K = 'N';\n"
+        "    %INCLUDE MEM;\n"
+        "    %K = 'M';\n"
+        "    %INCLUDE MEM;\n"
+        " END P;\n";
+    struct Case {
+        const char* what;
+        const std::string& program;
+        const char* member;  // MEM.incl
+        bool changeSecond;   // a rules run touches the second inclusion's assignment
+        std::set<std::string> outputs;
+    };
+    const Case cases[] = {
+        {"untouched", twice, "    N = N + 1;\n    %INCLUDE INNER;\n", false,
+         {"T.pli", "MEM.incl", "INNER.incl", "bre.cmp"}},
+        // The member holds no %-statement: the macro variable K names N
+        // in the first inclusion, M in the second.
+        {"steered", steered, "    K = K + 1;\n    %INCLUDE INNER;\n", false,
+         {"T.pli", "MEM.incl", "MEM_0.incl", "INNER.incl", "INNER_0.incl", "bre.cmp"}},
+        {"second changed", twice, "    N = N + 1;\n    %INCLUDE INNER;\n", true,
+         {"T.pli", "MEM.incl", "MEM_0.incl", "INNER.incl", "bre.cmp"}},
+    };
+    PLICfg->SetIncludeExtensions(u".incl");
+    std::filesystem::create_directories(project_ / "include");
+    const std::string inner = "    M = M + N;\n";
+    std::ofstream(project_ / "include" / "INNER.incl") << inner;
+    // The assignment of the member's last inclusion.
+    const auto lastMemberAssignment = [this]() -> CpliAssignment* {
+        CpliAssignment* last = nullptr;
+        for (CNode* statement : AllStatements(program_)) {
+            const int file = statement->NodeStart().File();
+            auto* assignment = NodeIf<CpliAssignment>(statement);
+            if (assignment && (*FileTable)[file].GetName().u16().ends_with(u"MEM.incl") &&
+                (!last || last->NodeStart().File() < file))
+                last = assignment;
+        }
+        return last;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(project_ / "out");
+        std::ofstream(project_ / "include" / "MEM.incl") << c.member;
+        ASSERT_NE(ParseProgram(c.program), nullptr);
+        ASSERT_EQ(messages, std::vector<std::string>{});
+        std::unique_ptr<Invalidator> run;
+        if (c.changeSecond) {
+            CpliAssignment* second = lastMemberAssignment();
+            ASSERT_NE(second, nullptr);
+            run = std::make_unique<Invalidator>(program_);
+            run->Invalidate(second, Invalidator::Touch);
+            run->Commit();
+        }
+        GenTreeMultiFile(program_, u"out/T.pli", false);
+        run.reset();
+        const std::string meaning = Shape(program_->GetProgramBlock());
+
+        std::set<std::string> outputs;
+        for (const auto& entry : std::filesystem::directory_iterator(project_ / "out"))
+            outputs.insert(entry.path().filename().string());
+        EXPECT_EQ(outputs, c.outputs);
+        if (!c.outputs.count("MEM_0.incl")) {
+            EXPECT_EQ(ReadFile(project_ / "out" / "T.pli"), c.program);
+            EXPECT_EQ(ReadFile(project_ / "out" / "MEM.incl"), c.member);
+            EXPECT_EQ(ReadFile(project_ / "out" / "bre.cmp"),
+                      "//SOURCE:VAZ,T.pli\n//SOURCE:PLIINCLUDE,MEM.incl\n//SOURCE:PLIINCLUDE,INNER.incl\n");
+        }
+        EXPECT_EQ(ReadFile(project_ / "out" / "INNER.incl"), inner);
+        ASSERT_NE(ParseFile("out/T.pli"), nullptr);
+        EXPECT_EQ(messages, std::vector<std::string>{});
+        EXPECT_EQ(Shape(program_->GetProgramBlock()), meaning);
+    }
 }
 
 // ------------------------------------------------------------ marking rules
