@@ -75,6 +75,13 @@ MacroValue Read(const MacroValue& stored, const Pos& at) {
     return stored;
 }
 
+// A value an expression makes: held to the text-length limit, and its
+// characters counted as work.
+void Making(long long length, const Pos& at) {
+    CheckMacroTextLength(length, at);
+    CountMacroValueCharacters(length, at);
+}
+
 }  // namespace
 
 void SetMacroProcedureRunner(MacroProcedureRunner runner) { Runner() = std::move(runner); }
@@ -162,8 +169,7 @@ MacroValue BinopExpr::Evaluate() {
     case moConcat:
         RequireType(left, mtChar);
         RequireType(right, mtChar);
-        CheckMacroTextLength((long long)a.text.len() + b.text.len(), pos);
-        CountMacroValueCharacters((long long)a.text.len() + b.text.len(), pos);
+        Making((long long)a.text.len() + b.text.len(), pos);
         return Concatenate(a, b);
     default: break;
     }
@@ -622,8 +628,7 @@ private:
     MacroValue Extreme(bool greatest);
     MacroValue MacArgs();
     MacroValue Checked(MacroValue result) const {
-        CheckMacroTextLength(result.text.len(), At());
-        CountMacroValueCharacters(result.text.len(), At());
+        Making(result.text.len(), At());
         return result;
     }
 
@@ -725,17 +730,14 @@ MacroValue BuiltinEvaluation::Copy() {
         Report(At(), msgCopyCount);
         n = 0;
     }
-    CheckMacroTextLength((long long)x.len() * n, At());
-    CountMacroValueCharacters((long long)x.len() * n, At());
+    Making((long long)x.len() * n, At());
     return CopyText(x, n);
 }
 
 MacroValue BuiltinEvaluation::Repeat() {
     const String x = Text(0);
     const int n = Number(1);
-    const long long length = (long long)x.len() * (n <= 0 ? 1 : (long long)n + 1);
-    CheckMacroTextLength(length, At());
-    CountMacroValueCharacters(length, At());
+    Making((long long)x.len() * (n <= 0 ? 1 : (long long)n + 1), At());
     return RepeatText(x, n);
 }
 
