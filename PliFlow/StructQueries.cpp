@@ -47,6 +47,24 @@ std::vector<CpliDeclare*> StructMembers(CpliDeclare* head) {
     return members;
 }
 
+std::vector<CpliDeclare*> StructLeaves(CpliDeclare* head) {
+    std::vector<CpliDeclare*> leaves;
+    const std::vector<CpliDeclare*> members = StructMembers(head);
+    for (std::size_t i = 1; i < members.size(); ++i)
+        if (!StructureOfDeclaration(members[i])) leaves.push_back(members[i]);
+    return leaves;
+}
+
+std::vector<std::pair<CpliDeclare*, CpliDeclare*>> ByNamePairs(CpliDeclare* source, CpliDeclare* target) {
+    std::vector<std::pair<CpliDeclare*, CpliDeclare*>> pairs;
+    if (!source || !target) return pairs;
+    const std::vector<CpliDeclare*> targets = StructLeaves(target);
+    for (CpliDeclare* from : StructLeaves(source))
+        for (CpliDeclare* to : targets)
+            if (IsSameStructField(from, to)) pairs.emplace_back(from, to);
+    return pairs;
+}
+
 void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out, CpliDeclare* head) {
     std::vector<CpliDeclare*> members;
     if (head) members.push_back(head);

@@ -3,6 +3,7 @@
 // by the rules and the repository export.
 #include "PliFlow/Export.h"
 
+#include <utility>
 #include <vector>
 
 class CNode;
@@ -27,5 +28,11 @@ PLIFLOW_API bool IsSameStructField(CNode* first, CNode* second);
 // The members of a structure, every level in declaration order, after
 // `head` (the structure's declaration, first in the list).
 PLIFLOW_API std::vector<CpliDeclare*> StructMembers(CpliDeclare* head);
+// The leaf members (members that are no structures) of `head`, in order.
+PLIFLOW_API std::vector<CpliDeclare*> StructLeaves(CpliDeclare* head);
+// The pairs of leaves a BY NAME assignment from `source` to `target`
+// assigns: each source leaf, in order, with every target leaf of the same
+// names up to (not including) the two structures.
+PLIFLOW_API std::vector<std::pair<CpliDeclare*, CpliDeclare*>> ByNamePairs(CpliDeclare* source, CpliDeclare* target);
 // Whether the parameter at `position` of an entry is passed BYVALUE.
 PLIFLOW_API bool IsByValue(CpliDeclare* entry, long position);

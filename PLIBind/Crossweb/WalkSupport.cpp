@@ -38,15 +38,6 @@ std::vector<CpliDeclare*> Gather(CpliDeclare* declaration) {
 
 bool IsSubstructure(CpliDeclare* field) { return GetStructureConstructor(field) != nullptr; }
 
-// The gathered fields past the first (the structure itself) that are no
-// substructures, in order.
-std::vector<CpliDeclare*> Leaves(const std::vector<CpliDeclare*>& fields) {
-    std::vector<CpliDeclare*> leaves;
-    for (std::size_t i = 1; i < fields.size(); ++i)
-        if (!IsSubstructure(fields[i])) leaves.push_back(fields[i]);
-    return leaves;
-}
-
 CpliVar* NewReference(CpliDeclare* declaration, const CNode* at) {
     auto* reference = Made(new CpliVar(declaration));
     reference->SetNodeStart(at->NodeStart());
@@ -61,19 +52,17 @@ void Append(CSequence*& result, CNode* assignment) {
 
 // Source and target are structures: field by field, by name or by position.
 void PairFields(CpliVar* source, CpliVar* target, ReferenceMap& map, bool byName, CSequence*& result) {
-    const std::vector<CpliDeclare*> sources = Gather(source->GetDeclare());
-    const std::vector<CpliDeclare*> targets = Gather(target->GetDeclare());
     if (FirstWalk()) Collector().IncOffset(source);
     if (byName) {
-        const std::vector<CpliDeclare*> targetLeaves = Leaves(targets);
-        for (CpliDeclare* sourceLeaf : Leaves(sources))
-            for (CpliDeclare* targetLeaf : targetLeaves)
-                if (IsSameStructField(sourceLeaf, targetLeaf))
-                    Append(result, MakeFakeAssignment(sourceLeaf, source, targetLeaf, target, map));
-    } else if (sources.size() == targets.size()) {
-        for (std::size_t i = 1; i < sources.size(); ++i)
-            if (!IsSubstructure(sources[i]) && !IsSubstructure(targets[i]))
-                Append(result, MakeFakeAssignment(sources[i], source, targets[i], target, map));
+        for (auto [sourceLeaf, targetLeaf] : ByNamePairs(source->GetDeclare(), target->GetDeclare()))
+            Append(result, MakeFakeAssignment(sourceLeaf, source, targetLeaf, target, map));
+    } else {
+        const std::vector<CpliDeclare*> sources = Gather(source->GetDeclare());
+        const std::vector<CpliDeclare*> targets = Gather(target->GetDeclare());
+        if (sources.size() == targets.size())
+            for (std::size_t i = 1; i < sources.size(); ++i)
+                if (!IsSubstructure(sources[i]) && !IsSubstructure(targets[i]))
+                    Append(result, MakeFakeAssignment(sources[i], source, targets[i], target, map));
     }
     if (FirstWalk()) Collector().DecOffset();
 }

@@ -60,11 +60,15 @@ void PortView(CpliCall* call, CpliDeclare* entry, bool dynamic) {
     // The parameter an argument meets counts the real arguments only: the
     // interface block and pseudo arguments take positions, not parameters.
     long parameter = 0;
+    // The pseudo arguments of a pointer stand at the pointer's position.
+    int next = maps.argumentCount;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         CNode* argument = slots[i]->Get();
         const bool pseudo = IsPseudo(argument);
         const String& direction = pseudo || !IsByValue(entry, parameter) ? kInOut : kOut;
         if (!pseudo) ++parameter;
+        maps.argumentCount = pseudo ? next - 1 : next;
+        if (!pseudo) ++next;
         GenExprPorts({direction, kProgramEntry, kCall, NameOf(entry), dynamic}, argument, call);
         auto* reference = NodeIf<CpliVar>(argument);
         if (reference && !maps.write && IsPointer(reference->GetDeclare())) {
@@ -73,10 +77,8 @@ void PortView(CpliCall* call, CpliDeclare* entry, bool dynamic) {
             NodeRef* after = slots[i];
             for (CSeqIterator it(targets); it; ++it) after = arguments->InsertAfter(after, *it);
         }
-        // The pseudo arguments of one pointer share one position.
-        if (pseudo && i + 1 < slots.size() && IsPseudo(slots[i + 1]->Get())) --maps.argumentCount;
-        ++maps.argumentCount;
     }
+    maps.argumentCount = next;
     if (maps.callTargets) {
         for (CNode* receiver : *maps.callTargets) {
             if (!receiver) continue;
@@ -97,8 +99,12 @@ void RelationView(CpliCall* call, CpliDeclare* entry) {
         CNode* parameter = parameters[i]->Get();
         CNode* argument = arguments[i]->Get();
         if (!parameter || !argument || IsPseudo(parameter) || IsPseudo(argument)) continue;
-        if (isDeclarationRead(parameter)) RelateExpressions(argument, parameter, true, -1);
-        if (ReferencedDeclaration(argument) && isDeclarationWritten(parameter))
+        // The access marks are the declaration's: a parameter list names
+        // its parameters by reference.
+        CpliDeclare* declaration =
+            NodeIf<CpliDeclare>(parameter) ? NodeAs<CpliDeclare>(parameter) : GetDeclareByNode(parameter, false);
+        if (isDeclarationRead(declaration)) RelateExpressions(argument, parameter, true, -1);
+        if (ReferencedDeclaration(argument) && isDeclarationWritten(declaration))
             RelateExpressions(parameter, argument, true, -1);
     }
     // Pseudo arguments and pseudo parameters stand for addressed data both

@@ -174,7 +174,6 @@ public:
     explicit Layout(GdfMaps& maps) : maps_(maps) {}
 
     void Declarations(CNode* node) {
-        if (auto* open = NodeIf<CpliOpen>(node)) RecordTitle(open);
         if (auto* declaration = NodeIf<CpliDeclare>(node)) {
             Declare(declaration, true);
             return;
@@ -197,12 +196,6 @@ public:
     }
 
 private:
-    void RecordTitle(CpliOpen* open) {
-        CNode* title = open->GetTitle();
-        auto* file = NodeIf<CpliVar>(open->GetFile());
-        if (title && file && file->GetDeclare()) maps_.fileTitles[file->GetDeclare()].push_back(title);
-    }
-
     static unsigned long SizeOf(const CNode* node) { return static_cast<unsigned long>(GetSize(node)); }
 
     // Gives the declaration its place at `offset`; one construct more.
@@ -218,7 +211,7 @@ private:
             declaration->SetSize(unsigned(SizeOf(declaration)));
             return;
         }
-        if (HasMarks(declaration, kHidden) || maps_.overlaid.count(declaration)) return;
+        if (IsHiddenFromFlow(declaration) || maps_.overlaid.count(declaration)) return;
         auto* variable = NodeIf<CpliVarDeclare>(declaration);
         if (overlay && variable &&
             (variable->GetDefined() || variable->GetBased() || variable->storage == CpliVarDeclare::sBASED ||

@@ -1,5 +1,6 @@
 #include "PLIRules/GDF/FlowMaps.h"
 
+#include "PLIRules/Util/SliceContext.h"
 #include "PliFlow/MemoryLayout.h"
 #include "VAZ/Nodes/Nodes.h"
 
@@ -25,7 +26,31 @@ bool ParameterPair(const MemLayoutEntry* entry, LocationList& out) {
     return true;
 }
 
+constexpr unsigned kHidden = 0x800;
+
+// A member copied into a structure declared LIKE another, at any depth.
+bool IsPlacedByLike(CNode* node) {
+    auto* declaration = NodeIf<CpliDeclare>(node);
+    for (CpliDeclare* up = declaration ? declaration->GetParent() : nullptr; up; up = up->GetParent()) {
+        CpliStructureConstructor* structure = SliceContext::GetStructureConstructor(up);
+        if (structure && structure->GetLike()) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool IsHiddenFromFlow(CNode* node) { return node && (node->GetAttributes() & kHidden) && !IsPlacedByLike(node); }
+
+void CollectFileTitles(GdfMaps& maps, CNode* node) {
+    if (!node) return;
+    if (auto* open = NodeIf<CpliOpen>(node)) {
+        auto* file = NodeIf<CpliVar>(open->GetFile());
+        if (CNode* title = open->GetTitle(); title && file && file->GetDeclare())
+            maps.fileTitles[file->GetDeclare()].push_back(title);
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectFileTitles(maps, son->Get());
+}
 
 GdfMaps* CurrentGdfMaps() { return Current().get(); }
 

@@ -96,6 +96,14 @@ public:
     }
 };
 
+// Whether the flow export passes over `node` and its subtree: it carries the
+// hidden mark (0x800). Name resolution puts that mark on the members a LIKE
+// placed too; they are storage as written members are, so they are not hidden.
+PLIRULES_API bool IsHiddenFromFlow(CNode* node);
+
+// The TITLE expressions of the OPEN statements in `node`'s subtree, by file.
+PLIRULES_API void CollectFileTitles(GdfMaps& maps, CNode* node);
+
 // The current flow maps; null before the first export.
 PLIRULES_API GdfMaps* CurrentGdfMaps();
 // Makes `maps` current (null: none) and returns the one it replaces.

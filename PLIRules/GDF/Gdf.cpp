@@ -16,9 +16,6 @@
 
 namespace {
 
-// Subtrees under this mark belong to no construct and no relation.
-constexpr unsigned kFlowHidden = 0x800;
-
 // The data-flow layer's storage model of the export; the flow maps point
 // into it while it lives.
 std::unique_ptr<MemoryLayout>& Layout() {
@@ -57,6 +54,9 @@ CpliProgram* PrepareGDFMaps(CpliProgram* program) {
     auto maps = std::make_unique<GdfMaps>();
     maps->memory = &Layout()->memory;
     maps->alias = &Layout()->alias;
+    // The storage preparation's maps are gone by now: the files' titles are
+    // taken from the program again.
+    CollectFileTitles(*maps, program);
     SetGdfMaps(std::move(maps));
     return program;
 }
@@ -67,7 +67,7 @@ void ReleaseGDFMaps() {
 }
 
 void WriteConstructions(CNode* node) {
-    if (!node || (node->GetAttributes() & kFlowHidden)) return;
+    if (!node || IsHiddenFromFlow(node)) return;
     auto* declaration = NodeIf<CpliDeclare>(node);
     if (declaration && !declaration->Repr.isEmpty()) {
         GdfMaps& maps = *CurrentGdfMaps();

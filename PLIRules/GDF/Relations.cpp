@@ -6,6 +6,7 @@
 #include "PLIRules/GDF/Usage.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "PliFlow/PliFlow.h"
+#include "PliFlow/StructQueries.h"
 #include "RAROrer/GetByNode.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -22,6 +23,8 @@ constexpr int kUnknown = int(Kind::Unknown);
 // reference the export made itself (0x200).
 constexpr unsigned kHidden = 0x800;
 constexpr unsigned kExportOwn = 0x200;
+// Made by the parser, not written in the source.
+constexpr int kSynthetic = 6;
 
 bool HasMarks(const CNode* node, unsigned marks) { return node && (node->GetAttributes() & marks) == marks; }
 
@@ -68,6 +71,29 @@ struct Sides {
     CNode* fromSlice = nullptr;
     CNode* toSlice = nullptr;
 };
+
+// The type of one element of a declaration.
+CType* ElementType(const CpliDeclare* declaration) {
+    CpliArray* array = IsArrayDeclaration(declaration);
+    return array ? array->Item.Get() : declaration->Type.Get();
+}
+
+// Whether a conversion changes the data. Typing puts a structure cast over
+// every structure assigned, with a field cast per pair of leaves; it converts
+// only where a field's type changes.
+bool Converts(CpliCast* cast) {
+    auto* structure = NodeIf<CpliStructureCast>(cast);
+    if (!structure) return true;
+    const std::vector<CpliDeclare*> leaves = StructLeaves(DesignatedDeclaration(structure->GetSource()));
+    CSequence* fields = structure->GetFields();
+    std::size_t leaf = 0;
+    for (NodeRef* slot = fields ? fields->First() : nullptr; slot; slot = slot->Next(), ++leaf) {
+        auto* field = NodeIf<CpliFieldCast>(slot->Get());
+        if (field && (leaf >= leaves.size() || !TypesEqual(field->CastTo.Get(), ElementType(leaves[leaf]))))
+            return true;
+    }
+    return false;
+}
 
 CNode* FieldOf(CNode* node) {
     auto* qualified = NodeIf<CpliOf>(node);
@@ -179,7 +205,7 @@ void RelateExpressions(CNode* fromExpression, CNode* toExpression, bool memberWi
     for (bool changed = true; changed && s.from && s.to;) {
         changed = true;
         if (auto* cast = NodeIf<CpliCast>(s.from)) {
-            if (s.kind == kUnknown) s.kind = int(Kind::Conversion);
+            if (s.kind == kUnknown && Converts(cast)) s.kind = int(Kind::Conversion);
             s.from = cast->GetSource();
         } else if (auto* repeated = NodeIf<CpliDupStr>(s.from)) {
             s.from = repeated->GetItem();
@@ -189,7 +215,7 @@ void RelateExpressions(CNode* fromExpression, CNode* toExpression, bool memberWi
                 if (slot->Get()) RelateExpressions(slot->Get(), s.to, memberWise, s.kind);
             return;
         } else if (auto* toCast = NodeIf<CpliCast>(s.to)) {
-            if (s.kind == kUnknown) s.kind = int(Kind::Conversion);
+            if (s.kind == kUnknown && Converts(toCast)) s.kind = int(Kind::Conversion);
             s.to = toCast->GetSource();
         } else {
             changed = false;
@@ -290,8 +316,12 @@ void WriteRelation(int kind, CNode* from, CNode* to, CNode* fromExpression, CNod
 
 bool WriteRelationRecord(int kind, CNode* from, CNode* to, CNode* fromExpression, CNode* toExpression,
                          long fromLocation, long toLocation) {
+    // A declaration without storage relates nothing; a file has no size of
+    // its own, yet LOCATE moves data through it.
     for (CNode* side : {from, to})
-        if (auto* declaration = NodeIf<CpliDeclare>(side); declaration && declaration->GetSize() == 0) return false;
+        if (auto* declaration = NodeIf<CpliDeclare>(side);
+            declaration && declaration->GetSize() == 0 && !NodeIf<CpliFileDeclare>(declaration))
+            return false;
     GdfMaps* maps = CurrentGdfMaps();
     if (maps && maps->write)
         GdfDB::AddRelation(kind, from, to, fromExpression, toExpression, fromLocation, SideSize(kind, from),
@@ -300,18 +330,29 @@ bool WriteRelationRecord(int kind, CNode* from, CNode* to, CNode* fromExpression
 }
 
 void RelateAssignment(CpliAssignment* assignment) {
-    CSequence* fields = assignment->GetByNameFields();
-    if (!fields) {
-        if (!assignment->by_name) RelateExpressions(assignment->GetSrc(), assignment->GetDest(), false, kUnknown);
+    if (!assignment->by_name) {
+        RelateExpressions(assignment->GetSrc(), assignment->GetDest(), false, kUnknown);
         return;
     }
     RelateExpressions(assignment->GetSrc(), assignment->GetDest(), false, int(Kind::Mixed));
-    for (NodeRef* slot = fields->First(); slot; slot = slot->Next())
-        if (auto* field = NodeIf<CpliAssignment>(slot->Get())) RelateAssignment(field);
+    RelateByNamePairs(assignment->GetSrc(), assignment->GetDest());
+}
+
+void RelateByNamePairs(CNode* source, CNode* target) {
+    // The pairs come from the two structures: nothing stores them in the tree.
+    for (auto [from, to] : ByNamePairs(DesignatedDeclaration(source), DesignatedDeclaration(target))) {
+        // Each pair is an assignment of its own, converted where the types differ.
+        const bool converted = !TypesEqual(from->Type.Get(), to->Type.Get());
+        RelateExpressions(from, to, false, converted ? int(Kind::Conversion) : kUnknown);
+    }
 }
 
 void RelateDoHeader(CpliDoHeader* header) {
-    auto visible = [](CNode* node) { return node && !(node->GetAttributes() & kHidden); };
+    // The step the parser gives a TO without BY is not written by the
+    // program: no data of its own reaches the control variable.
+    auto visible = [](CNode* node) {
+        return node && !(node->GetAttributes() & kHidden) && !node->GetAttribute(kSynthetic);
+    };
     if (CNode* control = header->GetIterator()) {
         for (CNode* value : {static_cast<CNode*>(header->GetInit()), static_cast<CNode*>(header->GetTo()),
                              static_cast<CNode*>(header->GetBy()), static_cast<CNode*>(header->GetRepeat()),

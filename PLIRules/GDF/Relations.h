@@ -27,7 +27,12 @@ PLIRULES_API bool WriteRelationRecord(int kind, CNode* from, CNode* to, CNode* f
 PLIRULES_API void RelateDeclaration(CpliDeclare* declaration);
 // The control variable's values and the WHILE/UNTIL comparisons of a DO header.
 PLIRULES_API void RelateDoHeader(CpliDoHeader* header);
+// An assignment; BY NAME relates the whole (kind 6), then each pair of
+// fields named alike.
 PLIRULES_API void RelateAssignment(CpliAssignment* assignment);
+// The pairs of fields named alike of a BY NAME assignment from `source` to
+// `target`, each as an assignment of its own.
+PLIRULES_API void RelateByNamePairs(CNode* source, CNode* target);
 
 // The declaration's array type; null for any other.
 PLIRULES_API CpliArray* IsArrayDeclaration(const CpliDeclare* declaration);

@@ -105,6 +105,14 @@ CNode* DataItem(CNode* item) {
     return item;
 }
 
+// Where the data of `declaration` meets a port. A function's value lies
+// nowhere in the storage model: it meets the port once, at location 0.
+LocationList PortLocations(LocationList locations, CpliDeclare* declaration) {
+    if (locations.empty() && declaration && NodeIf<CpliEntryConstructor>(declaration->GetTypeConstructor()))
+        locations.push_back({0, long(declaration->GetSize())});
+    return locations;
+}
+
 }  // namespace
 
 void GenExprPorts(const PortText& port, CNode* expression, CNode* statement) {
@@ -114,13 +122,13 @@ void GenExprPorts(const PortText& port, CNode* expression, CNode* statement) {
         return ForEachUnwrapped(expression, [&](CNode* inner) { GenExprPorts(port, inner, statement); });
     if (auto* declaration = NodeIf<CpliDeclare>(expression))
         return WritePortRecords(Named(port, declaration), statement, declaration, declaration,
-                                maps->GetDeclareLocations(declaration));
+                                PortLocations(maps->GetDeclareLocations(declaration), declaration));
     if (auto* reference = NodeIf<CpliVar>(expression)) {
         CpliDeclare* declaration = reference->GetDeclare();
         if (!declaration) return;
         CNode* data = reference->GetAttribute(kStandsForDeclaration) ? static_cast<CNode*>(declaration) : reference;
         return WritePortRecords(Named(port, declaration), statement, data, declaration,
-                                maps->GetReferenceLocations(reference));
+                                PortLocations(maps->GetReferenceLocations(reference), declaration));
     }
     if (auto* operation = NodeIf<CpliBinaryOp>(expression)) {
         // What an operator computes goes out; nothing comes back into its operands.

@@ -84,14 +84,16 @@ private:
             RelateAssignment(assignment);
             return;
         }
-        CSequence* byName = multiple->GetByNameFields();
-        const int kind = byName ? int(Kind::Mixed) : kUnknown;
-        NodeRefPList* targets = multiple->GetLefts();
-        for (NodeRefPEntry* item = targets ? targets->First() : nullptr; item; item = item->Next())
-            if (CNode* target = item->GetItem() ? item->GetItem()->Get() : nullptr)
-                RelateExpressions(multiple->GetRight(), target, false, kind);
-        for (NodeRef* slot = byName ? byName->First() : nullptr; slot; slot = slot->Next())
-            if (auto* field = NodeIf<CpliAssignment>(slot->Get())) RelateAssignment(field);
+        // BY NAME relates each target as a whole, then the fields of each.
+        const bool byName = multiple->By.Present();
+        std::vector<CNode*> targets;
+        NodeRefPList* lefts = multiple->GetLefts();
+        for (NodeRefPEntry* item = lefts ? lefts->First() : nullptr; item; item = item->Next())
+            if (CNode* target = item->GetItem() ? item->GetItem()->Get() : nullptr) targets.push_back(target);
+        for (CNode* target : targets)
+            RelateExpressions(multiple->GetRight(), target, false, byName ? int(Kind::Mixed) : kUnknown);
+        if (byName)
+            for (CNode* target : targets) RelateByNamePairs(multiple->GetRight(), target);
     }
 
     // The node the walk goes on with: the body of a plain DO; null when done.
@@ -225,9 +227,14 @@ private:
         if (!parameters) return;
         std::vector<CNode*> rebuilt;
         bool added = false;
+        // The pseudo parameters of a pointer stand at the pointer's position.
+        int next = maps_.argumentCount;
         for (NodeRef* slot = parameters->First(); slot; slot = slot->Next()) {
             CNode* parameter = slot->Get();
             if (!parameter) continue;
+            const bool pseudo = IsGenerated(parameter);
+            maps_.argumentCount = pseudo ? next - 1 : next;
+            if (!pseudo) ++next;
             CpliDeclare* declaration =
                 NodeIf<CpliDeclare>(parameter) ? NodeAs<CpliDeclare>(parameter) : GetDeclareByNode(parameter, true);
             GenExprPorts({Direction(parameter, declaration), String(u"PROGRAMENTRY"), String(u"USING"),
@@ -236,14 +243,8 @@ private:
             rebuilt.push_back(parameter);
             if (declaration && dynamic_cast<CpliPointer*>(declaration->Type.Get()) && !maps_.write)
                 added |= AddPointerTargets(rebuilt, declaration, entry, procedure);
-            NodeRef* next = slot->Next();
-            if (IsGenerated(parameter) && next && IsGenerated(next->Get())) {
-                --maps_.argumentCount;
-                --maps_.parameterPosition;
-            }
-            ++maps_.argumentCount;
-            ++maps_.parameterPosition;
         }
+        maps_.parameterPosition = next;
         if (added) {
             auto* list = new CSequence();
             list->SetNodeStart(parameters->NodeStart());

@@ -98,8 +98,8 @@ TEST_F(FlowDatabaseTest, StatementsWriteTheirRelationKinds) {
         {"DCL (V, W)(3) FIXED BIN(31);\nDCL (I, J) FIXED BIN(31);\nV(I) = W(J);",
          "WHOLE_ARRAY W->V; DIRECT W->V; "},
         {"DCL (V, W)(3) FIXED BIN(31); V = W;", "WHOLE_ARRAY W->V; "},
-        // The implied BY 1 is a constant into the control variable too.
-        {"DCL (I, N) FIXED BIN(31); DO I = 1 TO N; END;", "CONST_SCALAR 1->I; DIRECT N->I; CONST_SCALAR 1->I; "},
+        // The step the parser gives a TO without BY is not the program's data.
+        {"DCL (I, N) FIXED BIN(31); DO I = 1 TO N; END;", "CONST_SCALAR 1->I; DIRECT N->I; "},
         {"DCL Q FIXED BIN(31); IF Q < 5 THEN Q = 0;", "CONST_COMPARED 5->Q; CONST_SCALAR 0->Q; "},
         {"DCL (X, Y) FIXED BIN(31); IF X * 2 = Y THEN;", "COMPUTED_COMPARISON Y->X; CONST_COMPARED 2->Y; "},
         {"DCL (X, Y) FIXED BIN(31); IF X > Y THEN;", "COMPARISON Y->X; "},
@@ -107,9 +107,10 @@ TEST_F(FlowDatabaseTest, StatementsWriteTheirRelationKinds) {
         {"DCL (X, Y, N) FIXED BIN(31); X = Y ** N;", "MULTIPLICATIVE Y->X; "},
         {"DCL (X, Y, Z, W) FIXED BIN(31);\nX = Y * Z + W;", "MULTIPLICATIVE Y->X; MULTIPLICATIVE Z->X; ADDITIVE W->X; "},
         {"DCL X FIXED BIN(31) INIT(7);", "CONST_DECLARE 7->X; "},
-        // Plain structure assignment (typed as a conversion): one relation
-        // for the wholes, none per member.
-        {"DCL 1 S, 2 A CHAR(1), 2 B CHAR(1);\nDCL 1 T, 2 C CHAR(1), 2 D CHAR(1);\nS = T;", "CONVERSION T->S; "},
+        // Plain structure assignment: one relation for the wholes, none per
+        // member; a conversion only where a member's type changes.
+        {"DCL 1 S, 2 A CHAR(1), 2 B CHAR(1);\nDCL 1 T, 2 C CHAR(1), 2 D CHAR(1);\nS = T;", "DIRECT T->S; "},
+        {"DCL 1 S, 2 A CHAR(1), 2 B CHAR(2);\nDCL 1 T, 2 C CHAR(1), 2 D CHAR(1);\nS = T;", "CONVERSION T->S; "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

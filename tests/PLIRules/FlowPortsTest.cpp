@@ -131,30 +131,6 @@ TEST_F(FlowPortsTest, RecordStreamAndConsoleStatementsWriteTheirDataAtTheirPorts
     EXPECT_EQ(GdfDB::FlowTables().extRelations.size(), maps.GetDeclareLocations(Declaration("R")).size());
 }
 
-TEST_F(FlowPortsTest, AFileOpenedUnderTitlesMeetsTheOutsideUnderEach) {
-    GdfMaps& maps = Prepare(R"(P: PROC OPTIONS(MAIN);
-  DCL F FILE RECORD OUTPUT;
-  DCL R CHAR(8), V CHAR(8);
-  OPEN FILE(F) TITLE('DD1');
-  OPEN FILE(F) TITLE(V);
-  WRITE FILE(F) FROM(R);
-END P;
-)");
-    auto* first = First<CpliOpen>();
-    auto* second = First<CpliOpen>(1);
-    maps.fileTitles[Declaration("F")] = {first->GetTitle(), second->GetTitle()};
-    const auto savedValue = GetValueConstORVar;
-    GetValueConstORVar = [](CNode* node) {
-        if (NodeIf<CpliWrite>(node)) return String(u"the WRITE");
-        if (auto* constant = NodeIf<CpliConst>(node)) return constant->Value.ToString();
-        return String(u"?");
-    };
-    GenWritePorts(First<CpliWrite>());
-    GetValueConstORVar = savedValue;
-    // A computed name stands for the port statement, as every dynamic record's.
-    EXPECT_EQ(Records(), (Lines{"OUT DATAPORT FILE 'DD1' @0 R", "OUT DATAPORT FILE the WRITE @0 R dynamic"}));
-}
-
 TEST_F(FlowPortsTest, CallArgumentsAndFunctionReferencesAtAnotherProgramsEntry) {
     GdfMaps& maps = Prepare(R"(P: PROC OPTIONS(MAIN);
   DCL EXTPROG ENTRY(CHAR(8), FIXED BIN(31) BYVALUE) EXTERNAL;
@@ -176,13 +152,10 @@ END P;
     GenExprPorts(outer, second, First<CpliCallStatement>(1));
     // A constant goes out at no location; a function reference without
     // arguments goes out under the outer name and comes in under its own.
-    const auto& records = GdfDB::FlowTables().extRelations;
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.front().location, 0);
-    EXPECT_EQ(records.front().size, 0);
-    const Lines lines = Records();
-    ASSERT_GE(lines.size(), 1u);
-    EXPECT_EQ(lines.front(), "OUT PROGRAMENTRY CALL EXTPROG @0 'LIT'");
+    EXPECT_EQ(Records(), (Lines{"OUT PROGRAMENTRY CALL EXTPROG @0 'LIT'", "OUT PROGRAMENTRY CALL EXTPROG @1 DCL EXTF",
+                                "IN PROGRAMENTRY CALL EXTF @1 DCL EXTF"}));
+    for (const gdf::ExtRelation& record : GdfDB::FlowTables().extRelations) EXPECT_EQ(record.location, 0);
+    EXPECT_EQ(GdfDB::FlowTables().extRelations.front().size, 0);
     EXPECT_EQ(maps.argumentCount, 0);
 }
 

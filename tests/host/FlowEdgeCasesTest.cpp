@@ -1,0 +1,496 @@
+// The flow database as a user makes it: small programs verified, exported
+// with `zvanalyze rules gdf` and read back from the workspace, each table
+// compared whole (every record, in order) with what the export must write.
+// One row per case; a case's program is a file of its own, and one verify
+// and one export serve every row of a table.
+#include "HostTestSupport.h"
+#include "repository/Model.h"
+#include "repository/Repository.h"
+
+#include <map>
+
+namespace {
+
+using host_test::HostRun;
+using Lines = std::vector<std::string>;
+
+enum Table { kConstructs = 0, kRelations = 1, kPorts = 5 };
+
+struct Row {
+    const char* what;
+    std::string program;
+    Table table;
+    Lines expected;
+};
+
+// A main procedure around `body`; Export names it after its file ($MAIN),
+// so that no two sources define one program.
+std::string Main(const std::string& body) { return " $MAIN: PROC OPTIONS(MAIN);\n" + body + " END $MAIN;\n"; }
+
+// `text` with every $MAIN replaced by `name`.
+std::string Named(std::string text, const std::string& name) {
+    for (std::size_t at = text.find("$MAIN"); at != std::string::npos; at = text.find("$MAIN", at))
+        text.replace(at, 5, name);
+    return text;
+}
+
+class FlowEdgeCasesTest : public host_test::HostTest {
+protected:
+    // The file (and program) name of row `row`'s source.
+    static std::string SourceName(std::size_t row) { return "E" + std::to_string(row); }
+
+    // Each row's program verified and exported (`settings` as --set
+    // KEY=VALUE), then its table as lines; one entry per row.
+    std::vector<Lines> Export(const std::vector<Row>& rows, const std::vector<std::string>& settings = {}) {
+        std::vector<std::string> sources;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            sources.push_back(SourceName(i) + ".pli");
+            host_test::WriteFile(project / sources.back(), Named(rows[i].program, SourceName(i)));
+        }
+        const std::string workspace = (project / "ws.db").string();
+        auto command = [&](std::vector<std::string> words) {
+            std::vector<std::string> args;
+            for (const std::string& setting : settings) args.insert(args.end(), {"--set", setting});
+            args.insert(args.end(), words.begin(), words.end());
+            args.insert(args.end(), {"--workspace", workspace});
+            args.insert(args.end(), sources.begin(), sources.end());
+            return Host(args);
+        };
+        const HostRun verify = command({"verify", "--jobs", "2"});
+        EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
+        const HostRun gdf = command({"rules", "gdf"});
+        EXPECT_EQ(gdf.code, 0) << gdf.out << gdf.err;
+        std::vector<Lines> tables;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            tables.push_back(TableLines(workspace, sources[i], rows[i].table));
+        return tables;
+    }
+
+    // Runs `rows` and compares each row's table with what it expects.
+    void Check(const std::vector<Row>& rows, const std::vector<std::string>& settings = {}) {
+        const std::vector<Lines> tables = Export(rows, settings);
+        for (std::size_t i = 0; i < rows.size() && i < tables.size(); ++i) {
+            Lines expected;
+            for (const std::string& line : rows[i].expected) expected.push_back(Named(line, SourceName(i)));
+            EXPECT_EQ(tables[i], expected) << rows[i].what << "\n" << rows[i].program;
+        }
+    }
+
+    // The records of one table of `source`'s export, one line each.
+    static Lines TableLines(const std::string& workspace, const std::string& source, Table table) {
+        RepositoryModel model;
+        std::string error;
+        EXPECT_TRUE(model.Load(std::string(ZIVO_DATA_DIR) + "/repository.model", error)) << error;
+        auto repository = Repository::Open(workspace, model, error, Repository::Access::Read);
+        EXPECT_TRUE(repository) << error;
+        // A run that found nothing to record still leaves its program's records.
+        FlowRecords flow;
+        const std::string owner = source + ":gdf";
+        if (!repository || (!repository->ReadFlow(owner, flow) && !repository->HasRecordsOf(owner)))
+            return {"not exported"};
+        std::map<unsigned, FlowNodeRecord> nodes;
+        for (const FlowNodeRecord& node : flow.nodes) nodes[node.id] = node;
+        // A declaration as "DCL NAME", anything else by its text.
+        auto name = [&](unsigned id) -> std::string {
+            const auto found = nodes.find(id);
+            if (!id || found == nodes.end()) return "-";
+            const bool declaration = found->second.kind.find("Declare") != std::string::npos;
+            return (declaration ? "DCL " : "") + found->second.text;
+        };
+        // A side of a relation: its node, and the expression when it is
+        // another node, then where it lies.
+        auto side = [&](unsigned node, unsigned expression, long long location, long long size) {
+            std::string text = name(node);
+            if (expression != node) text += " in " + name(expression);
+            return text + " @" + std::to_string(location) + "/" + std::to_string(size);
+        };
+        Lines lines;
+        switch (table) {
+        case kConstructs:
+            // Numbered from the source's first construct: the numbering goes
+            // on over the sources of one export.
+            for (const FlowConstructRecord& c : flow.constructs)
+                lines.push_back(c.name + " @" + std::to_string(c.location) + "/" + std::to_string(c.size) +
+                                (c.parent ? " of " + name(c.parent) : "") + (c.several ? " several" : "") + " #" +
+                                std::to_string(c.number - flow.constructs.front().number));
+            break;
+        case kRelations:
+            for (const FlowRelationRecord& r : flow.relations)
+                lines.push_back(std::to_string(r.kind) + " " + side(r.from, r.fromExpr, r.fromLocation, r.fromSize) +
+                                " -> " + side(r.to, r.toExpr, r.toLocation, r.toSize));
+            break;
+        case kPorts:
+            for (const FlowExtRelationRecord& e : flow.extRelations)
+                lines.push_back(e.direction + " " + e.entity + " " + e.portKind + " " + e.portName + " #" +
+                                std::to_string(e.position) + " " + name(e.data) + " @" + std::to_string(e.location) +
+                                "/" + std::to_string(e.size) + (e.dynamic ? " dynamic" : ""));
+            break;
+        }
+        return lines;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+const char* const kLike = R"(   DCL 1 S1, 2 F1 FIXED BIN(31), 2 F2 CHAR(4);
+   DCL 1 S2 LIKE S1;
+   DCL A FIXED BIN(31);
+   DCL EXTP ENTRY EXTERNAL;
+   S2.F1 = 7;
+   A = S2.F1;
+   CALL EXTP(S2.F1);
+)";
+
+const char* const kByName = R"(   DCL 1 S1, 2 F1 FIXED BIN(31), 2 F2 CHAR(4);
+   DCL 1 S2, 2 F2 CHAR(4), 2 F1 FIXED BIN(15);
+   DCL 1 S3, 2 F1 FIXED BIN(31), 2 G CHAR(4);
+)";
+
+// Members a LIKE placed, BY NAME pairs, OPEN titles and function values:
+// each is made by one step and written by another.
+TEST_F(FlowEdgeCasesTest, WhatOneStepMakesAndAnotherWritesReachesTheRecords) {
+    Check({
+        {"LIKE members are storage of their own", Main(kLike), kConstructs,
+         {"S1 @1/8 #0", "F1 @1/4 of DCL S1 #1", "F2 @5/4 of DCL S1 #2", "S2 @9/8 #3", "F1 @9/4 of DCL S2 #4",
+          "F2 @13/4 of DCL S2 #5", "A @17/4 #6"}},
+        {"LIKE members relate as written members", Main(kLike), kRelations,
+         {"12 DCL S1 @1/8 -> DCL S2 @9/8", "12 DCL F1 @1/4 -> DCL F1 @9/4", "12 DCL F2 @5/4 -> DCL F2 @13/4",
+          "0 7 @0/1 -> DCL F1 in F1 @9/4", "4 DCL F1 in F1 @9/4 -> DCL A in A @17/4"}},
+        {"a LIKE member at a port has its size", Main(kLike), kPorts,
+         {"INOUT PROGRAMENTRY CALL EXTP #0 F1 @9/4"}},
+        {"BY NAME relates the whole, then each pair", Main(std::string(kByName) + "   S2 = S1, BY NAME;\n"),
+         kRelations,
+         {"6 DCL S1 in S1 @1/8 -> DCL S2 in S2 @9/6", "5 DCL F1 @1/4 -> DCL F1 @13/2",
+          "4 DCL F2 @5/4 -> DCL F2 @9/4"}},
+        {"BY NAME to two targets relates each whole, then each target's pairs",
+         Main(std::string(kByName) + "   S2, S3 = S1, BY NAME;\n"), kRelations,
+         {"6 DCL S1 in S1 @1/8 -> DCL S2 in S2 @9/6", "6 DCL S1 in S1 @1/8 -> DCL S3 in S3 @15/8",
+          "5 DCL F1 @1/4 -> DCL F1 @13/2", "4 DCL F2 @5/4 -> DCL F2 @9/4", "4 DCL F1 @1/4 -> DCL F1 @15/4"}},
+        {"a file opened under a TITLE meets the outside under it",
+         Main("   DCL G FILE RECORD OUTPUT;\n   DCL A CHAR(8);\n   OPEN FILE(G) TITLE('DD1');\n"
+              "   WRITE FILE(G) FROM(A);\n"),
+         kPorts, {"OUT DATAPORT FILE DD1 #0 A @2/8"}},
+        {"an external function's value comes in at its call",
+         Main("   DCL EXTF ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31)) EXTERNAL;\n"
+              "   DCL (X, Y) FIXED BIN(31);\n   X = EXTF(Y);\n"),
+         kPorts, {"INOUT PROGRAMENTRY CALL EXTF #0 Y @5/4", "IN PROGRAMENTRY CALL EXTF #1 EXTF @0/8"}},
+        {"a function reference without arguments goes out and comes in",
+         Main("   DCL NOARG ENTRY RETURNS(CHAR(4)) EXTERNAL;\n"
+              "   DCL P ENTRY(CHAR(4), FIXED BIN(31)) EXTERNAL;\n   DCL B FIXED BIN(31);\n"
+              "   CALL P(NOARG(), B);\n"),
+         kPorts,
+         {"OUT PROGRAMENTRY CALL P #0 DCL NOARG @0/8", "IN PROGRAMENTRY CALL NOARG #0 DCL NOARG @0/8",
+          "INOUT PROGRAMENTRY CALL P #1 B @1/4"}},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The constructions pass: one construct per location of each declaration.
+TEST_F(FlowEdgeCasesTest, EveryDeclarationWithStorageIsAConstructAtEachOfItsLocations) {
+    Check({
+        {"a filler is storage; an entry and a label have none",
+         Main("   DCL 1 S, 2 * CHAR(2), 2 X CHAR(2);\n   DCL E ENTRY EXTERNAL;\n   L1: X = X;\n"), kConstructs,
+         {"S @1/4 #0", "* @1/2 of DCL S #1", "X @3/2 of DCL S #2"}},
+        {"three locations make three constructs in a row",
+         Main("   DCL B FIXED BIN(31) BASED(P);\n   DCL P POINTER;\n   DCL (X, Y, Z) FIXED BIN(31);\n"
+              "   P = ADDR(X); P = ADDR(Y); P = ADDR(Z);\n"),
+         kConstructs,
+         {"B @9/4 several #0", "B @13/4 several #1", "B @17/4 several #2", "P @5/4 #3", "X @9/4 #4", "Y @13/4 #5",
+          "Z @17/4 #6"}},
+    });
+}
+
+// The relations of assignments, declarations and DO headers.
+TEST_F(FlowEdgeCasesTest, AssignmentsDeclarationsAndLoopsRelateTheirData) {
+    const std::string overlaid = Main(R"(   DCL 1 X, 2 X1 FIXED BIN(31);
+   DCL 1 Y, 2 Y1 FIXED BIN(31);
+   DCL 1 B BASED(P), 2 B1 FIXED BIN(31);
+   DCL P POINTER;
+   DCL 1 C LIKE B;
+   P = ADDR(X); P = ADDR(Y);
+)");
+    const std::vector<Row> rows{
+        {"two scalars", Main("   DCL (A, B) FIXED BIN(31);\n   A = B;\n"), kRelations,
+         {"4 DCL B in B @5/4 -> DCL A in A @1/4"}},
+        {"declarations at several locations, every pair", overlaid, kRelations,
+         {"12 DCL B @1/4 -> DCL C @17/4", "12 DCL B @5/4 -> DCL C @17/4", "12 DCL B1 @1/4 -> DCL B1 @17/4",
+          "12 DCL B1 @5/4 -> DCL B1 @17/4", "6 DCL X in X @1/4 -> DCL P in P @13/4",
+          "6 DCL Y in Y @5/4 -> DCL P in P @13/4"}},
+        {"a conversion", Main("   DCL A FIXED BIN(31), B FIXED DEC(5);\n   A = B;\n"), kRelations,
+         {"5 DCL B in B @5/3 -> DCL A in A @1/4"}},
+        {"a constant into a scalar and into an array",
+         Main("   DCL A FIXED BIN(31), C(3) FIXED BIN(31);\n   A = 5;\n   C = 5;\n"), kRelations,
+         {"0 5 @0/1 -> DCL A in A @1/4", "2 5 @0/1 -> DCL C in C @5/4"}},
+        {"array elements, then whole arrays",
+         Main("   DCL (A(3), B(3)) FIXED BIN(31), (I, J) FIXED BIN(31);\n   A(I) = B(J);\n   A = B;\n"), kRelations,
+         {"9 DCL B in B @13/12 -> DCL A in A @1/12", "4 DCL B in B (  J ) @13/4 -> DCL A in A (  I ) @1/4",
+          "9 DCL B in B @13/12 -> DCL A in A @1/12"}},
+        {"structures assigned: one record", Main(R"(   DCL 1 S, 2 X FIXED BIN(31), 2 Y CHAR(4);
+   DCL 1 T, 2 X FIXED BIN(31), 2 Y CHAR(4);
+   T = S;
+)"),
+         kRelations, {"4 DCL S in S @1/8 -> DCL T in T @9/8"}},
+        // Typing converts an argument of another shape: a conversion, kind 5.
+        {"structures passed: member by member when of one shape, else as wholes", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL 1 S, 2 X FIXED BIN(31), 2 Y CHAR(4);
+   CALL SAME(S);
+   CALL OTHER(S);
+ SAME: PROC(T);
+   DCL 1 T, 2 X FIXED BIN(31), 2 Y CHAR(4);
+   DCL Z CHAR(4);
+   Z = T.Y;
+ END SAME;
+ OTHER: PROC(U);
+   DCL 1 U, 2 X FIXED BIN(31);
+   DCL W FIXED BIN(31);
+   W = U.X;
+ END OTHER;
+ END $MAIN;
+)",
+         kRelations,
+         {"4 DCL S in S @1/8 -> DCL T in T @9/8", "4 DCL X @1/4 -> DCL X @9/4", "4 DCL Y @5/4 -> DCL Y @13/4",
+          "5 DCL S in S @1/8 -> DCL U in U @21/4", "4 DCL Y in Y @13/4 -> DCL Z in Z @17/4",
+          "4 DCL X in X @21/4 -> DCL W in W @25/4"}},
+        {"BY NAME", Main(std::string(kByName) + "   S2 = S1, BY NAME;\n"), kRelations,
+         {"6 DCL S1 in S1 @1/8 -> DCL S2 in S2 @9/6", "5 DCL F1 @1/4 -> DCL F1 @13/2",
+          "4 DCL F2 @5/4 -> DCL F2 @9/4"}},
+        {"LIKE of one shape", Main(kLike), kRelations,
+         {"12 DCL S1 @1/8 -> DCL S2 @9/8", "12 DCL F1 @1/4 -> DCL F1 @9/4", "12 DCL F2 @5/4 -> DCL F2 @13/4",
+          "0 7 @0/1 -> DCL F1 in F1 @9/4", "4 DCL F1 in F1 @9/4 -> DCL A in A @17/4"}},
+        {"a DO header: its start and limit, not the step the parser gave",
+         Main("   DCL (I, N) FIXED BIN(31);\n   DO I = 1 TO N;\n   END;\n"), kRelations,
+         {"0 1 @0/1 -> DCL I in I @1/4", "4 DCL N in N @5/4 -> DCL I in I @1/4"}},
+        {"a declaration related to itself", Main("   DCL A FIXED BIN(31);\n   A = A;\n"), kRelations,
+         {"4 DCL A in A @1/4 -> DCL A in A @1/4"}},
+        {"a file has no size, yet LOCATE relates through it",
+         Main("   DCL F FILE RECORD OUTPUT;\n   DCL X CHAR(8) BASED(Q), Q POINTER;\n   DCL R CHAR(8);\n"
+              "   Q = ADDR(R);\n   LOCATE X FILE(F) SET(Q);\n"),
+         kRelations,
+         {"6 DCL R in R @14/8 -> DCL Q in Q @10/4", "6 DCL X in X @14/8 -> DCL F in F @1/0",
+          "6 DCL F in F @1/0 -> DCL Q in Q @10/4"}},
+    };
+    Check(rows);
+    Check({{"declarations at several locations, without parameter aliasing", overlaid, kRelations,
+            {"6 DCL X in X @1/4 -> DCL P in P @13/4", "6 DCL Y in Y @5/4 -> DCL P in P @13/4"}}},
+          {"ParamAliasing=no"});
+}
+
+}  // namespace
+
+namespace {
+
+// The relations walk: groups made from one statement, RETURN, LOCATE,
+// storage statements and the ports of an entry's parameters.
+TEST_F(FlowEdgeCasesTest, TheRelationsWalkHandlesEachGroupOnceAndEachStatementByItsKind) {
+    const std::string pointerParameter = R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL X FIXED BIN(31), Q POINTER;
+   Q = ADDR(X);
+   CALL INNER(Q);
+ INNER: PROC(P);
+   DCL P POINTER, B FIXED BIN(31) BASED(P);
+   B = 1;
+ END INNER;
+ END $MAIN;
+)";
+    Check({
+        {"one group for two targets", Main("   DCL (A, B, Z) FIXED BIN(31);\n   A, B = Z;\n"), kRelations,
+         {"4 DCL Z in Z @9/4 -> DCL A in A @1/4", "4 DCL Z in Z @9/4 -> DCL B in B @5/4"}},
+        {"SELECT with a subject compares it with each WHEN value",
+         Main("   DCL (X, Y) FIXED BIN(31);\n   SELECT (X);\n     WHEN (1, 2) Y = X;\n     OTHERWISE;\n   END;\n"),
+         kRelations,
+         {"3 1 @0/1 -> DCL X in X @1/4", "3 2 @0/1 -> DCL X in X @1/4", "4 DCL X in X @1/4 -> DCL Y in Y @5/4"}},
+        {"RETURN of the outermost procedure is a port after the parameters",
+         R"( $MAIN: PROC(A, B, V) RETURNS(FIXED BIN(31));
+   DCL (A, B) FIXED BIN(31), V FIXED BIN(31) BYVALUE;
+   B = A;
+   V = 1;
+   RETURN (A);
+ END $MAIN;
+)",
+         kPorts,
+         {"IN PROGRAMENTRY USING $MAIN #0 A @1/4", "INOUT PROGRAMENTRY USING $MAIN #1 B @5/4",
+          "IN PROGRAMENTRY USING $MAIN #2 V @9/4", "OUT PROGRAMENTRY USING $MAIN #3 A @1/4"}},
+        {"RETURN of an internal procedure goes to the receivers of its calls", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL R FIXED BIN(31);
+   R = INNER(2);
+ INNER: PROC(N) RETURNS(FIXED BIN(31));
+   DCL N FIXED BIN(31), V FIXED BIN(31);
+   V = N;
+   RETURN (V);
+ END INNER;
+ END $MAIN;
+)",
+         kRelations,
+         {"0 2 @0/1 -> DCL N in N @5/4", "4 DCL N in N @5/4 -> DCL V in V @9/4",
+          "4 DCL V in V @9/4 -> DCL R in R @1/4"}},
+        {"LOCATE with and without SET",
+         Main("   DCL F FILE RECORD OUTPUT;\n   DCL X CHAR(8) BASED(P), (P, Q) POINTER;\n   DCL (R, T) CHAR(8);\n"
+              "   P = ADDR(R); Q = ADDR(T);\n   LOCATE X FILE(F) SET(Q);\n   LOCATE X FILE(F);\n"),
+         kRelations,
+         {"6 DCL R in R @18/8 -> DCL P in P @10/4", "6 DCL T in T @26/8 -> DCL Q in Q @14/4",
+          "6 DCL X in X @18/8 -> DCL F in F @1/0", "6 DCL F in F @1/0 -> DCL Q in Q @14/4",
+          "6 DCL X in X @18/8 -> DCL F in F @1/0", "6 DCL F in F @1/0 -> DCL P in P @10/4"}},
+        {"ALLOCATE and FREE relate nothing",
+         Main("   DCL X FIXED BIN(31) BASED(P), P POINTER;\n   ALLOCATE X SET(P);\n   FREE X;\n"), kRelations, {}},
+        {"a pointer parameter of an internal procedure", pointerParameter, kRelations,
+         {"6 DCL X in X @1/4 -> DCL Q in Q @5/4", "4 DCL Q in Q @5/4 -> DCL P in P @9/4",
+          "4 DCL P in P @9/4 -> DCL Q in Q @5/4",
+          "6 DCL P_External_Storage in P_External_Storage @17/8000 -> DCL P in P @9/4",
+          "0 1 @0/1 -> DCL B in B @13/4"}},
+    });
+    // The data the pointers address stand beside them as pseudo arguments and
+    // parameters, related both ways.
+    Check({{"a pointer parameter of an internal procedure, without parameter aliasing", pointerParameter, kRelations,
+            {"6 DCL X in X @1/4 -> DCL Q in Q @5/4", "4 DCL Q in Q @5/4 -> DCL P in P @9/4",
+             "4 DCL P in P @9/4 -> DCL Q in Q @5/4",
+             "4 DCL X in X @1/4 -> DCL P_External_Storage in P_External_Storage @17/8000",
+             "4 DCL P_External_Storage in P_External_Storage @17/8000 -> DCL X in X @1/4",
+             "6 DCL P_External_Storage in P_External_Storage @17/8000 -> DCL P in P @9/4",
+             "0 1 @0/1 -> DCL B in B @13/4"}}},
+          {"ParamAliasing=no"});
+}
+
+// The ports of record, stream and console statements.
+TEST_F(FlowEdgeCasesTest, StatementsThatExchangeDataWithTheOutsideWriteTheirPorts) {
+    Check({
+        {"WRITE of a structure",
+         Main("   DCL F FILE RECORD OUTPUT;\n   DCL 1 R, 2 R1 CHAR(4), 2 R2 FIXED BIN(31);\n"
+              "   WRITE FILE(F) FROM(R);\n"),
+         kPorts, {"OUT DATAPORT FILE F #0 R @2/8"}},
+        {"WRITE to a file opened under two TITLEs",
+         Main("   DCL F FILE RECORD OUTPUT;\n   DCL R CHAR(8), V CHAR(8);\n   OPEN FILE(F) TITLE('DD1');\n"
+              "   OPEN FILE(F) TITLE(V);\n   WRITE FILE(F) FROM(R);\n"),
+         kPorts, {"OUT DATAPORT FILE DD1 #0 R @2/8", "OUT DATAPORT FILE $MAIN.1.6.4.0 #0 R @2/8 dynamic"}},
+        {"READ with SET alone", Main("   DCL F FILE RECORD INPUT, P POINTER;\n   READ FILE(F) SET(P);\n"), kPorts, {}},
+        {"GET from the console", Main("   DCL (A, B) CHAR(8);\n   GET LIST(A, B);\n"), kPorts,
+         {"IN  CONSOLE GET #0 A @1/8", "IN  CONSOLE GET #1 B @9/8"}},
+        {"PUT STRING", Main("   DCL (A, S) CHAR(8);\n   PUT STRING(S) LIST(A);\n"), kPorts, {}},
+        {"DISPLAY without REPLY", Main("   DISPLAY('X');\n"), kPorts, {}},
+        {"an expression and a constant as arguments",
+         Main("   DCL EXTP ENTRY(FIXED BIN(31), FIXED BIN(31)) EXTERNAL;\n   DCL X FIXED BIN(31);\n"
+              "   CALL EXTP(X + 1, 3);\n"),
+         kPorts,
+         {"OUT PROGRAMENTRY CALL EXTP #0 X @1/4", "OUT PROGRAMENTRY CALL EXTP #0 1 @0/0",
+          "OUT PROGRAMENTRY CALL EXTP #1 3 @0/0"}},
+        {"a function reference without arguments as an argument",
+         Main("   DCL F ENTRY RETURNS(FIXED BIN(31)) EXTERNAL;\n   DCL EXTP ENTRY(FIXED BIN(31)) EXTERNAL;\n"
+              "   CALL EXTP(F());\n"),
+         kPorts, {"OUT PROGRAMENTRY CALL EXTP #0 DCL F @0/8", "IN PROGRAMENTRY CALL F #0 DCL F @0/8"}},
+    });
+}
+
+// Calls: ports of other programs, relations to internal procedures.
+TEST_F(FlowEdgeCasesTest, CallsBecomePortsOrRelationsToParameters) {
+    Check({
+        {"an external entry, one parameter BYVALUE",
+         Main("   DCL EXTPROG ENTRY(FIXED BIN(31), FIXED BIN(31) BYVALUE) EXTERNAL;\n   DCL (A, B) FIXED BIN(31);\n"
+              "   CALL EXTPROG(A, B);\n"),
+         kPorts, {"INOUT PROGRAMENTRY CALL EXTPROG #0 A @1/4", "OUT PROGRAMENTRY CALL EXTPROG #1 B @5/4"}},
+        {"behind a CICS interface block",
+         Main("   DCL EXTPROG ENTRY(FIXED BIN(31), FIXED BIN(31)) EXTERNAL;\n   DCL (A, B) FIXED BIN(31);\n"
+              "   DCL 1 DFHEIBLK, 2 EIBTIME FIXED DEC(7);\n   CALL EXTPROG(A, B);\n"),
+         kPorts,
+         {"INOUT PROGRAMENTRY USING $MAIN #0 DCL DFHEIBLK @9/4", "INOUT PROGRAMENTRY CALL EXTPROG #0 DCL DFHEIBLK @9/4",
+          "INOUT PROGRAMENTRY CALL EXTPROG #1 A @1/4", "INOUT PROGRAMENTRY CALL EXTPROG #2 B @5/4"}},
+        {"through an entry variable",
+         Main("   DCL EV ENTRY VARIABLE;\n   DCL A FIXED BIN(31);\n   CALL EV(A);\n"), kPorts,
+         {"INOUT PROGRAMENTRY CALL $MAIN.1.4.9.0 #0 A @9/4 dynamic"}},
+        {"a function of another program", Main("   DCL EXTF ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31)) EXTERNAL;\n"
+                                                "   DCL (X, Y) FIXED BIN(31);\n   X = EXTF(Y);\n"),
+         kRelations, {"6 DCL EXTF in EXTF @0/8 -> DCL X in X @1/4"}},
+        {"an internal procedure that reads its parameter", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL X FIXED BIN(31);
+   CALL READS(X);
+   CALL WRITES(5);
+ READS: PROC(N);
+   DCL (N, V) FIXED BIN(31);
+   V = N;
+ END READS;
+ WRITES: PROC(N);
+   DCL N FIXED BIN(31);
+   N = 1;
+ END WRITES;
+ END $MAIN;
+)",
+         kRelations,
+         {"4 DCL X in X @1/4 -> DCL N in N @5/4", "4 DCL N in N @5/4 -> DCL V in V @9/4",
+          "0 1 @0/1 -> DCL N in N @13/4"}},
+        {"a pointer argument with two targets",
+         Main("   DCL EXTPROG ENTRY(POINTER, FIXED BIN(31)) EXTERNAL;\n   DCL (X, Y, B) FIXED BIN(31), PTR POINTER;\n"
+              "   IF B > 0 THEN PTR = ADDR(X); ELSE PTR = ADDR(Y);\n   CALL EXTPROG(PTR, B);\n"),
+         kPorts,
+         {"INOUT PROGRAMENTRY CALL EXTPROG #0 PTR @13/4", "INOUT PROGRAMENTRY CALL EXTPROG #0 X @1/4",
+          "INOUT PROGRAMENTRY CALL EXTPROG #0 Y @5/4", "INOUT PROGRAMENTRY CALL EXTPROG #1 B @9/4"}},
+    });
+}
+
+// The usage walk: which variables an expression gathers, under which kinds.
+TEST_F(FlowEdgeCasesTest, OperatorsDecideTheKindsOfTheRelationsTheirOperandsMake) {
+    Check({
+        {"a sum of a product", Main("   DCL (X, P, Q, W) FIXED BIN(31);\n   X = P * Q + W;\n"), kRelations,
+         {"8 DCL P in P @5/4 -> DCL X in X @1/4", "8 DCL Q in Q @9/4 -> DCL X in X @1/4",
+          "7 DCL W in W @13/4 -> DCL X in X @1/4"}},
+        {"a power: its exponent is not gathered", Main("   DCL (X, P, N) FIXED BIN(31);\n   X = P ** N;\n"),
+         kRelations, {"8 DCL P in P @5/4 -> DCL X in X @1/4"}},
+        {"a constant compared", Main("   DCL P FIXED BIN(31);\n   IF P < 5 THEN;\n"), kRelations,
+         {"3 5 @0/1 -> DCL P in P @1/4"}},
+        {"a product compared", Main("   DCL (P, Q) FIXED BIN(31);\n   IF P * 2 = Q THEN;\n"), kRelations,
+         {"11 DCL Q in Q @5/4 -> DCL P in P @1/4", "3 2 @0/1 -> DCL Q in Q @5/4"}},
+        {"a builtin in an expression", Main("   DCL (S, T) CHAR(8);\n   T = SUBSTR(S, 1, 2) || S;\n"), kRelations,
+         {"6 DCL S in S @1/8 -> DCL T in T @9/8", "6 DCL S in S @1/8 -> DCL T in T @9/8",
+          "2 1 @0/1 -> DCL T in T @9/8", "2 2 @0/1 -> DCL T in T @9/8"}},
+        {"structures of three members", Main(R"(   DCL 1 S, 2 A FIXED BIN(31), 2 B FIXED BIN(31), 2 C FIXED BIN(31);
+   DCL 1 T, 2 A FIXED BIN(31), 2 B FIXED BIN(31), 2 C FIXED BIN(31);
+   T = S + 0;
+)"),
+         kRelations,
+         {"7 DCL S in S @1/12 -> DCL T in T @13/12", "7 DCL A @1/4 -> DCL A @13/4", "7 DCL B @5/4 -> DCL B @17/4",
+          "7 DCL C @9/4 -> DCL C @21/4", "2 0 @0/1 -> DCL T in T @13/12"}},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Storage made up for the pointers that never receive an address.
+TEST_F(FlowEdgeCasesTest, PointersWithoutAnAddressGetStorageOfTheirOwn) {
+    Check({
+        {"given an address, also as an internal procedure's argument, or never", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL (P, R) POINTER, X FIXED BIN(31);
+   P = ADDR(X);
+   CALL INNER(ADDR(X));
+ INNER: PROC(T);
+   DCL (T, U) POINTER;
+ END INNER;
+ END $MAIN;
+)",
+         kConstructs,
+         {"P @1/4 #0", "R @5/4 #1", "X @9/4 #2", "T @13/4 #3", "U @17/4 #4", "U_EXTERNAL_STORAGE @21/8000 #5",
+          "R_EXTERNAL_STORAGE @8021/8000 #6"}},
+        {"the address of a BASED variable is its pointer's value",
+         Main("   DCL B FIXED BIN(31) BASED(Q), (P, Q) POINTER, X FIXED BIN(31);\n   Q = ADDR(X);\n   P = ADDR(B);\n"),
+         kConstructs, {"B @13/4 #0", "P @5/4 #1", "Q @9/4 #2", "X @13/4 #3", "P_EXTERNAL_STORAGE @17/8000 #4"}},
+        {"the address of a member based on the pointer itself",
+         Main("   DCL 1 S BASED(P), 2 X FIXED BIN(31), P POINTER;\n   P = ADDR(X);\n"), kConstructs,
+         {"S @9/4 #0", "X @9/4 of DCL S #1", "P @5/4 #2", "P_EXTERNAL_STORAGE @9/8000 #3"}},
+        {"a pointer copied from another", Main("   DCL (P, Q) POINTER, X FIXED BIN(31);\n   Q = ADDR(X);\n   P = Q;\n"),
+         kConstructs, {"P @1/4 #0", "Q @5/4 #1", "X @9/4 #2", "P_EXTERNAL_STORAGE @13/8000 #3"}},
+        {"a pointer outside every procedure", R"( $MAIN: PACKAGE;
+   DCL P POINTER;
+ INNER: PROC;
+   DCL X FIXED BIN(31) BASED(P);
+   X = 1;
+ END INNER;
+ END $MAIN;
+)",
+         kConstructs, {"P @1/4 #0", "X @5/4 #1"}},
+    });
+}
+
+}  // namespace
