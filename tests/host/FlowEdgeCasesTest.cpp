@@ -76,13 +76,21 @@ protected:
         }
     }
 
-    // The records of one table of `source`'s export, one line each.
-    static Lines TableLines(const std::string& workspace, const std::string& source, Table table) {
-        RepositoryModel model;
+    // The workspace, open for reading.
+    static std::unique_ptr<Repository> Workspace(const std::string& workspace) {
+        static RepositoryModel model;
         std::string error;
-        EXPECT_TRUE(model.Load(std::string(ZIVO_DATA_DIR) + "/repository.model", error)) << error;
+        if (!model.Entity("VAZ")) {
+            EXPECT_TRUE(model.Load(std::string(ZIVO_DATA_DIR) + "/repository.model", error)) << error;
+        }
         auto repository = Repository::Open(workspace, model, error, Repository::Access::Read);
         EXPECT_TRUE(repository) << error;
+        return repository;
+    }
+
+    // The records of one table of `source`'s export, one line each.
+    static Lines TableLines(const std::string& workspace, const std::string& source, Table table) {
+        auto repository = Workspace(workspace);
         // A run that found nothing to record still leaves its program's records.
         FlowRecords flow;
         const std::string owner = source + ":gdf";
@@ -490,6 +498,68 @@ TEST_F(FlowEdgeCasesTest, PointersWithoutAnAddressGetStorageOfTheirOwn) {
  END $MAIN;
 )",
          kConstructs, {"P @1/4 #0", "X @5/4 #1"}},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The construct numbers of one export go on from source to source; every
+// source exported is marked as having flow data, also one with nothing to
+// record; a second export writes the same records.
+TEST_F(FlowEdgeCasesTest, OneExportNumbersItsSourcesConstructsInOneRow) {
+    const std::vector<Row> rows{
+        {"two scalars", Main("   DCL (A, B) FIXED BIN(31);\n   A = B;\n"), kConstructs, {"A @1/4 #0", "B @5/4 #1"}},
+        {"nothing to record", Main(""), kConstructs, {}},
+        {"one scalar", Main("   DCL C FIXED BIN(31);\n   C = 1;\n"), kConstructs, {"C @1/4 #0"}},
+    };
+    const std::string workspace = (project / "ws.db").string();
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        Check(rows);
+        auto repository = Workspace(workspace);
+        ASSERT_TRUE(repository);
+        std::vector<long long> numbers;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string source = SourceName(i) + ".pli";
+            FlowRecords flow;
+            repository->ReadFlow(source + ":gdf", flow);
+            for (const FlowConstructRecord& c : flow.constructs) numbers.push_back(c.number);
+            const std::optional<std::string> program = repository->FindObjectId("VAZ", "Name", source);
+            ASSERT_TRUE(program) << source;
+            EXPECT_EQ(repository->AttributeValue(*program, "DataRelations"), "true") << source;
+            EXPECT_EQ(repository->AttributeValue(*program, "DataView"), "true") << source;
+        }
+        EXPECT_EQ(numbers, (std::vector<long long>{0, 1, 2}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The structure and parameter queries the export shares with the
+// cross-reference export: which fields BY NAME pairs, which members a
+// structure has, which parameters are passed BYVALUE.
+TEST_F(FlowEdgeCasesTest, FieldsPairByTheirNamesUpToTheStructuresAndParametersByTheirDescriptors) {
+    Check({
+        {"BY NAME pairs the same names below the two structures", Main(R"(   DCL 1 A, 2 X FIXED BIN(31), 2 Z, 3 Y FIXED BIN(31);
+   DCL 1 B, 2 X FIXED BIN(31), 2 Q, 3 X FIXED BIN(31),
+            2 W, 3 Y FIXED BIN(31), 2 Z, 3 Y FIXED BIN(15);
+   B = A, BY NAME;
+)"),
+         kRelations,
+         {"6 DCL A in A @1/8 -> DCL B in B @9/14", "4 DCL X @1/4 -> DCL X @9/4", "5 DCL Y @5/4 -> DCL Y @21/2"}},
+        {"a member that is an array of structures, then its element's members", Main(R"(   DCL 1 S, 2 T(2), 3 U FIXED BIN(31), 3 V CHAR(2);
+   DCL 1 S2 LIKE S;
+)"),
+         kRelations,
+         {"12 DCL S @1/12 -> DCL S2 @13/12", "12 DCL T @1/12 -> DCL T @13/12", "12 DCL U @1/4 -> DCL U @13/4",
+          "12 DCL V @9/2 -> DCL V @21/2"}},
+        {"an argument past the last descriptor is passed by reference",
+         Main("   DCL EXTP ENTRY(FIXED BIN(31) BYVALUE) EXTERNAL;\n   DCL (A, B) FIXED BIN(31);\n   CALL EXTP(A, B);\n"),
+         kPorts, {"OUT PROGRAMENTRY CALL EXTP #0 A @1/4", "INOUT PROGRAMENTRY CALL EXTP #1 B @5/4"}},
     });
 }
 
