@@ -273,6 +273,15 @@ TEST_F(FlowEdgeCasesTest, AssignmentsDeclarationsAndLoopsRelateTheirData) {
         {"a DO header: its start and limit, not the step the parser gave",
          Main("   DCL (I, N) FIXED BIN(31);\n   DO I = 1 TO N;\n   END;\n"), kRelations,
          {"0 1 @0/1 -> DCL I in I @1/4", "4 DCL N in N @5/4 -> DCL I in I @1/4"}},
+        {"a side without size relates nothing", R"( $MAIN: PROC OPTIONS(MAIN);
+   CALL SHOW('ABC');
+ SHOW: PROC(TEXT);
+   DCL TEXT CHAR(*), U CHAR(4);
+   U = TEXT;
+ END SHOW;
+ END $MAIN;
+)",
+         kRelations, {}},
         {"a declaration related to itself", Main("   DCL A FIXED BIN(31);\n   A = A;\n"), kRelations,
          {"4 DCL A in A @1/4 -> DCL A in A @1/4"}},
         {"a file has no size, yet LOCATE relates through it",
@@ -378,6 +387,8 @@ TEST_F(FlowEdgeCasesTest, StatementsThatExchangeDataWithTheOutsideWriteTheirPort
         {"GET from the console", Main("   DCL (A, B) CHAR(8);\n   GET LIST(A, B);\n"), kPorts,
          {"IN  CONSOLE GET #0 A @1/8", "IN  CONSOLE GET #1 B @9/8"}},
         {"PUT STRING", Main("   DCL (A, S) CHAR(8);\n   PUT STRING(S) LIST(A);\n"), kPorts, {}},
+        {"PUT STRING relates its items to the string", Main("   DCL (A, S) CHAR(8);\n   PUT STRING(S) LIST(A);\n"),
+         kRelations, {"4 DCL A in A @1/8 -> DCL S in S @9/8"}},
         {"DISPLAY without REPLY", Main("   DISPLAY('X');\n"), kPorts, {}},
         {"an expression and a constant as arguments",
          Main("   DCL EXTP ENTRY(FIXED BIN(31), FIXED BIN(31)) EXTERNAL;\n   DCL X FIXED BIN(31);\n"
