@@ -8,13 +8,18 @@
 #include "repository/Repository.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
 using host_test::HostRun;
 using Lines = std::vector<std::string>;
 
-enum Table { kConstructs = 0, kRelations = 1, kPorts = 5 };
+enum Table { kConstructs = 0, kRelations = 1, kArcs = 2, kDependences = 4, kPorts = 5 };
+
+// The rules mode that writes a table: the execution paths come from
+// `rules paths`, the others from `rules gdf`.
+std::string ModeOf(Table table) { return table == kArcs || table == kDependences ? "paths" : "gdf"; }
 
 struct Row {
     const char* what;
@@ -58,8 +63,12 @@ protected:
         };
         const HostRun verify = command({"verify", "--jobs", "2"});
         EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
-        const HostRun gdf = command({"rules", "gdf"});
-        EXPECT_EQ(gdf.code, 0) << gdf.out << gdf.err;
+        std::set<std::string> modes;
+        for (const Row& row : rows) modes.insert(ModeOf(row.table));
+        for (const std::string& mode : modes) {
+            const HostRun run = command({"rules", mode});
+            EXPECT_EQ(run.code, 0) << mode << "\n" << run.out << run.err;
+        }
         std::vector<Lines> tables;
         for (std::size_t i = 0; i < rows.size(); ++i)
             tables.push_back(TableLines(workspace, sources[i], rows[i].table));
@@ -93,7 +102,7 @@ protected:
         auto repository = Workspace(workspace);
         // A run that found nothing to record still leaves its program's records.
         FlowRecords flow;
-        const std::string owner = source + ":gdf";
+        const std::string owner = source + ":" + ModeOf(table);
         if (!repository || (!repository->ReadFlow(owner, flow) && !repository->HasRecordsOf(owner)))
             return {"not exported"};
         std::map<unsigned, FlowNodeRecord> nodes;
@@ -102,7 +111,7 @@ protected:
         auto name = [&](unsigned id) -> std::string {
             const auto found = nodes.find(id);
             if (!id || found == nodes.end()) return "-";
-            const bool declaration = found->second.kind.find("Declare") != std::string::npos;
+            const bool declaration = found->second.kind.ends_with("Declare");
             return (declaration ? "DCL " : "") + found->second.text;
         };
         // A side of a relation: its node, and the expression when it is
@@ -126,6 +135,15 @@ protected:
             for (const FlowRelationRecord& r : flow.relations)
                 lines.push_back(std::to_string(r.kind) + " " + side(r.from, r.fromExpr, r.fromLocation, r.fromSize) +
                                 " -> " + side(r.to, r.toExpr, r.toLocation, r.toSize));
+            break;
+        case kArcs:
+            for (const FlowControlRecord& c : flow.controlFlow)
+                lines.push_back(std::to_string(c.kind) + " " + name(c.from) + " -> " + name(c.to));
+            break;
+        case kDependences:
+            for (const FlowControlDepRecord& d : flow.controlDependences)
+                lines.push_back(name(d.dependent) + " on " + name(d.branch) +
+                                (d.condition ? " if " + name(d.condition) : ""));
             break;
         case kPorts:
             for (const FlowExtRelationRecord& e : flow.extRelations)
@@ -571,6 +589,45 @@ TEST_F(FlowEdgeCasesTest, FieldsPairByTheirNamesUpToTheStructuresAndParametersBy
         {"an argument past the last descriptor is passed by reference",
          Main("   DCL EXTP ENTRY(FIXED BIN(31) BYVALUE) EXTERNAL;\n   DCL (A, B) FIXED BIN(31);\n   CALL EXTP(A, B);\n"),
          kPorts, {"OUT PROGRAMENTRY CALL EXTP #0 A @1/4", "INOUT PROGRAMENTRY CALL EXTP #1 B @5/4"}},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The execution paths: arcs by the kind of their source, and the statements
+// that depend on a branch under its condition.
+TEST_F(FlowEdgeCasesTest, ArcsAndControlDependencesOfTheExecutionPaths) {
+    Check({
+        {"a call, a GOTO and an IF", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL X FIXED BIN(31);
+   CALL INNER;
+   GO TO L1;
+   X = 1;
+ L1: IF X > 0 THEN X = 2; ELSE X = 3;
+ INNER: PROC;
+ END INNER;
+ END $MAIN;
+)",
+         kArcs,
+         {"4 $MAIN : PROC OPTIONS ( MAIN  ) -> $MAIN : ENTRY", "4 $MAIN : ENTRY -> DECLARE  X  FIXED BINARY ( 31 )",
+          "4 DECLARE  X  FIXED BINARY ( 31 ) -> CALL INNER ( )", "1 CALL INNER ( ) -> GO TO L1",
+          "2 GO TO L1 -> L1 : IF X > 0", "4 X = 1 -> L1 : IF X > 0", "0 L1 : IF X > 0 -> X = 2",
+          "0 L1 : IF X > 0 -> X = 3", "4 X = 2 -> END  $MAIN", "4 X = 3 -> END  $MAIN", "4 INNER : PROC -> INNER : ENTRY",
+          "4 INNER : ENTRY -> END  INNER"}},
+        {"THEN under its condition, ELSE under none", Main(R"(   DCL X FIXED BIN(31);
+   IF X > 0 THEN X = 2; ELSE X = 3;
+)"),
+         kDependences, {"X = 2 on IF X > 0 if X > 0", "X = 3 on IF X > 0"}},
+        {"a WHEN of a SELECT with a subject", Main(R"(   DCL (X, Y) FIXED BIN(31);
+   SELECT (X);
+     WHEN (1) Y = 1;
+     OTHERWISE Y = 2;
+   END;
+)"),
+         kDependences,
+         {"Y = 1 on SELECT (  X ) if WHEN (  X = 1 )", "OTHERWISE on SELECT (  X )", "Y = 2 on SELECT (  X )"}},
     });
 }
 
