@@ -7,6 +7,7 @@
 #include "repository/Model.h"
 #include "repository/Repository.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -15,11 +16,15 @@ namespace {
 using host_test::HostRun;
 using Lines = std::vector<std::string>;
 
-enum Table { kConstructs = 0, kRelations = 1, kArcs = 2, kDependences = 4, kPorts = 5 };
+enum Table { kConstructs = 0, kRelations = 1, kArcs = 2, kDependences = 4, kPorts = 5, kDecisions = -1 };
 
 // The rules mode that writes a table: the execution paths come from
-// `rules paths`, the others from `rules gdf`.
-std::string ModeOf(Table table) { return table == kArcs || table == kDependences ? "paths" : "gdf"; }
+// `rules paths`, the decisions resolved from `rules resolve`, the others
+// from `rules gdf`.
+std::string ModeOf(Table table) {
+    if (table == kDecisions) return "resolve";
+    return table == kArcs || table == kDependences ? "paths" : "gdf";
+}
 
 struct Row {
     const char* what;
@@ -68,10 +73,12 @@ protected:
         for (const std::string& mode : modes) {
             const HostRun run = command({"rules", mode});
             EXPECT_EQ(run.code, 0) << mode << "\n" << run.out << run.err;
+            said_[mode] = run.out;
         }
         std::vector<Lines> tables;
         for (std::size_t i = 0; i < rows.size(); ++i)
-            tables.push_back(TableLines(workspace, sources[i], rows[i].table));
+            tables.push_back(rows[i].table == kDecisions ? DecisionLines(workspace, sources[i])
+                                                         : TableLines(workspace, sources[i], rows[i].table));
         return tables;
     }
 
@@ -83,6 +90,37 @@ protected:
             for (const std::string& line : rows[i].expected) expected.push_back(Named(line, SourceName(i)));
             EXPECT_EQ(tables[i], expected) << rows[i].what << "\n" << rows[i].program;
         }
+    }
+
+    // What `rules MODE` printed.
+    std::map<std::string, std::string> said_;
+
+    // The decisions of `source` as `rules resolve` left them: the messages
+    // it printed for the source, then per decision its variable, whether it
+    // is completed or dead, and the names it resolves to.
+    Lines DecisionLines(const std::string& workspace, const std::string& source) const {
+        Lines lines;
+        std::istringstream said(said_.at("resolve"));
+        for (std::string line; std::getline(said, line);)
+            if (line.find(" " + source + ":") != std::string::npos) lines.push_back(line.substr(0, line.find(' ')));
+        auto repository = Workspace(workspace);
+        if (!repository) return lines;
+        for (const std::string& id : repository->ObjectIds("DECISION", "")) {
+            const std::vector<std::string> owners = repository->OwnersOf(id);
+            if (std::find(owners.begin(), owners.end(), source) == owners.end()) continue;
+            std::string line = repository->AttributeValue(id, "VariableName").value_or("?");
+            for (const char* mark : {"Completed", "Dead"})
+                if (repository->AttributeValue(id, mark) == "true") line += std::string(" ") + mark;
+            for (const std::string& to : repository->RelatedIds(id, "ResolvesToPROGRAMENTRY", true))
+                line += " -> " + repository->AttributeValue(to, "Name").value_or("?");
+            // A data port with the name and the direction it was given.
+            for (const std::string& to : repository->RelatedIds(id, "ResolvesToDataPort", true))
+                line += " -> " + repository->AttributeValue(to, "Name").value_or("?") + " " +
+                        repository->AttributeValue(to, "PortName").value_or("?") + " " +
+                        repository->AttributeValue(to, "Direction").value_or("?");
+            lines.push_back(line);
+        }
+        return lines;
     }
 
     // The workspace, open for reading.
@@ -150,6 +188,8 @@ protected:
                 lines.push_back(e.direction + " " + e.entity + " " + e.portKind + " " + e.portName + " #" +
                                 std::to_string(e.position) + " " + name(e.data) + " @" + std::to_string(e.location) +
                                 "/" + std::to_string(e.size) + (e.dynamic ? " dynamic" : ""));
+            break;
+        case kDecisions:
             break;
         }
         return lines;
@@ -628,6 +668,48 @@ TEST_F(FlowEdgeCasesTest, ArcsAndControlDependencesOfTheExecutionPaths) {
 )"),
          kDependences,
          {"Y = 1 on SELECT (  X ) if WHEN (  X = 1 )", "OTHERWISE on SELECT (  X )", "Y = 2 on SELECT (  X )"}},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Decisions resolved from the values constant propagation knows.
+TEST_F(FlowEdgeCasesTest, DecisionsResolveToTheValuesTheirOperandsMayHave) {
+    Check({
+        {"a call through an entry variable of two external entries", Main(R"(   DCL (A, B) ENTRY EXTERNAL;
+   DCL EV ENTRY VARIABLE;
+   DCL X FIXED BIN(31) EXTERNAL;
+   IF X > 0 THEN EV = A; ELSE EV = B;
+   CALL EV;
+)"),
+         kDecisions, {"EV Completed -> B -> A"}},
+        {"one value an internal entry", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL A ENTRY EXTERNAL;
+   DCL EV ENTRY VARIABLE;
+   DCL X FIXED BIN(31) EXTERNAL;
+   IF X > 0 THEN EV = A; ELSE EV = INNER;
+   CALL EV;
+ INNER: PROC;
+ END INNER;
+ END $MAIN;
+)",
+         kDecisions, {"19501", "EV -> A"}},
+        {"a READ through a file variable", Main(R"(   DCL F1 FILE RECORD INPUT;
+   DCL FV FILE VARIABLE;
+   DCL R CHAR(8);
+   FV = F1;
+   READ FILE(FV) INTO(R);
+)"),
+         kDecisions, {"FV Completed -> $MAIN.F1 F1 IN"}},
+        {"a call never reached", Main(R"(   DCL A ENTRY EXTERNAL;
+   DCL EV ENTRY VARIABLE;
+   DCL DEBUG BIT(1) STATIC INITIAL('0'B);
+   EV = A;
+   IF DEBUG THEN CALL EV;
+)"),
+         kDecisions, {"19500", "EV Dead"}},
     });
 }
 
