@@ -16,13 +16,14 @@ namespace {
 using host_test::HostRun;
 using Lines = std::vector<std::string>;
 
-enum Table { kConstructs = 0, kRelations = 1, kArcs = 2, kDependences = 4, kPorts = 5, kDecisions = -1 };
+enum Table { kConstructs = 0, kRelations = 1, kArcs = 2, kDependences = 4, kPorts = 5, kPortValues = 6, kDecisions = -1 };
 
 // The rules mode that writes a table: the execution paths come from
-// `rules paths`, the decisions resolved from `rules resolve`, the others
-// from `rules gdf`.
+// `rules paths`, the decisions resolved from `rules resolve`, the port
+// values from `rules ims`, the others from `rules gdf`.
 std::string ModeOf(Table table) {
     if (table == kDecisions) return "resolve";
+    if (table == kPortValues) return "ims";
     return table == kArcs || table == kDependences ? "paths" : "gdf";
 }
 
@@ -76,9 +77,13 @@ protected:
             said_[mode] = run.out;
         }
         std::vector<Lines> tables;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            tables.push_back(rows[i].table == kDecisions ? DecisionLines(workspace, sources[i])
-                                                         : TableLines(workspace, sources[i], rows[i].table));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Lines lines = Messages(ModeOf(rows[i].table), sources[i]);
+            const Lines records = rows[i].table == kDecisions ? DecisionLines(workspace, sources[i])
+                                                              : TableLines(workspace, sources[i], rows[i].table);
+            lines.insert(lines.end(), records.begin(), records.end());
+            tables.push_back(lines);
+        }
         return tables;
     }
 
@@ -95,14 +100,20 @@ protected:
     // What `rules MODE` printed.
     std::map<std::string, std::string> said_;
 
-    // The decisions of `source` as `rules resolve` left them: the messages
-    // it printed for the source, then per decision its variable, whether it
-    // is completed or dead, and the names it resolves to.
-    Lines DecisionLines(const std::string& workspace, const std::string& source) const {
-        Lines lines;
-        std::istringstream said(said_.at("resolve"));
+    // The numbers of the messages `rules MODE` gave at places of `source`.
+    Lines Messages(const std::string& mode, const std::string& source) const {
+        Lines numbers;
+        std::istringstream said(said_.at(mode));
         for (std::string line; std::getline(said, line);)
-            if (line.find(" " + source + ":") != std::string::npos) lines.push_back(line.substr(0, line.find(' ')));
+            if (line.find(" " + source + ":") != std::string::npos) numbers.push_back(line.substr(0, line.find(' ')));
+        return numbers;
+    }
+
+    // The decisions of `source` as `rules resolve` left them: per decision
+    // its variable, whether it is completed or dead, and the names it
+    // resolves to.
+    static Lines DecisionLines(const std::string& workspace, const std::string& source) {
+        Lines lines;
         auto repository = Workspace(workspace);
         if (!repository) return lines;
         for (const std::string& id : repository->ObjectIds("DECISION", "")) {
@@ -138,11 +149,10 @@ protected:
     // The records of one table of `source`'s export, one line each.
     static Lines TableLines(const std::string& workspace, const std::string& source, Table table) {
         auto repository = Workspace(workspace);
-        // A run that found nothing to record still leaves its program's records.
+        // The run itself succeeded (Export checks it): a source it wrote no
+        // record for has empty tables.
         FlowRecords flow;
-        const std::string owner = source + ":" + ModeOf(table);
-        if (!repository || (!repository->ReadFlow(owner, flow) && !repository->HasRecordsOf(owner)))
-            return {"not exported"};
+        if (!repository || !repository->ReadFlow(source + ":" + ModeOf(table), flow)) return {};
         std::map<unsigned, FlowNodeRecord> nodes;
         for (const FlowNodeRecord& node : flow.nodes) nodes[node.id] = node;
         // A declaration as "DCL NAME", anything else by its text.
@@ -188,6 +198,11 @@ protected:
                 lines.push_back(e.direction + " " + e.entity + " " + e.portKind + " " + e.portName + " #" +
                                 std::to_string(e.position) + " " + name(e.data) + " @" + std::to_string(e.location) +
                                 "/" + std::to_string(e.size) + (e.dynamic ? " dynamic" : ""));
+            break;
+        case kPortValues:
+            for (const FlowPortValueRecord& v : flow.portValues)
+                lines.push_back(name(v.call) + " #" + std::to_string(v.index) + " " + name(v.argument) + " " + v.kind +
+                                " " + v.value + " " + v.direction + " in " + v.procedure);
             break;
         case kDecisions:
             break;
@@ -710,6 +725,29 @@ TEST_F(FlowEdgeCasesTest, DecisionsResolveToTheValuesTheirOperandsMayHave) {
    IF DEBUG THEN CALL EV;
 )"),
          kDecisions, {"19500", "EV Dead"}},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The values the arguments of each reachable call may have, as the DL/I
+// analysis stores them.
+TEST_F(FlowEdgeCasesTest, CallArgumentsKeepTheValuesTheyMayHave) {
+    Check({
+        {"a constant value is kept, a value not constant is not", Main(R"(   DCL EXTP ENTRY(FIXED BIN(31), FIXED BIN(31)) EXTERNAL;
+   DCL Y FIXED BIN(31);
+   DCL Z FIXED BIN(31) EXTERNAL;
+   Y = Z;
+   CALL EXTP(5, Y);
+)"),
+         kPortValues, {"EXTP (  5 ,  Y ) #0 5 Data 5 OUT in $MAIN", "- #0 5 Data 5 IN in EXTP"}},
+        {"a call never reached keeps none and says nothing", Main(R"(   DCL EXTP ENTRY(FIXED BIN(31)) EXTERNAL;
+   DCL DEBUG BIT(1) STATIC INITIAL('0'B);
+   IF DEBUG THEN CALL EXTP(5);
+)"),
+         kPortValues, {}},
     });
 }
 
