@@ -752,3 +752,36 @@ TEST_F(FlowEdgeCasesTest, CallArgumentsKeepTheValuesTheyMayHave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A statement the parser split into several (a multiple or BY NAME
+// assignment, a DO of several specifications, a SELECT with a subject, an
+// OPEN of several files) is written back in the form it was written: the
+// statements share the record of that form, written once, its keywords in
+// their order.
+TEST_F(FlowEdgeCasesTest, StatementsSplitByTheParserAreWrittenBackAsWritten) {
+    const char* const written[] = {
+        "   S2, S3 = S1, BY NAME;",
+        "   DO I = 1 TO 2, 5;",
+        "   SELECT (I);",
+        "     WHEN (1, 2) I = 3;",
+        "   OPEN FILE(A) TITLE('X'), FILE(B);",
+    };
+    std::string program = " P: PROC OPTIONS(MAIN);\n" + std::string(kByName) + "   DCL I FIXED BIN(31);\n";
+    program += "   DCL (A, B) FILE RECORD INPUT;\n";
+    program += std::string(written[0]) + "\n" + written[1] + "\n   END;\n" + written[2] + "\n" + written[3] +
+               "\n     OTHERWISE;\n   END;\n" + written[4] + "\n END P;\n";
+    host_test::WriteFile(project / "P.pli", program);
+    const HostRun run = Host({"regenerate", "--plain", "P.pli", "OUT.pli"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const std::string out = host_test::ReadAll(project / "OUT.pli");
+    // The plain writer lays out its own spacing.
+    for (const char* line : {"S2, S3 = S1, BY NAME;", "DO I = 1 TO 2, 5;", "SELECT (I);", "WHEN (1, 2)",
+                             "OPEN FILE (A) TITLE ('X'), FILE (B);"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        EXPECT_EQ(out.find(line), out.rfind(line)) << line << " written twice\n" << out;
+    }
+}
+
+}  // namespace
