@@ -16,7 +16,16 @@ namespace {
 using host_test::HostRun;
 using Lines = std::vector<std::string>;
 
-enum Table { kConstructs = 0, kRelations = 1, kArcs = 2, kDependences = 4, kPorts = 5, kPortValues = 6, kDecisions = -1 };
+// Flow tables by number; the decisions are records of the repository.
+enum Table {
+    kConstructs = 0,
+    kRelations = 1,
+    kArcs = 2,
+    kDependences = 4,
+    kPorts = 5,
+    kPortValues = 6,
+    kDecisions = -1,
+};
 
 // The rules mode that writes a table: the execution paths come from
 // `rules paths`, the decisions resolved from `rules resolve`, the port
@@ -38,10 +47,13 @@ struct Row {
 // so that no two sources define one program.
 std::string Main(const std::string& body) { return " $MAIN: PROC OPTIONS(MAIN);\n" + body + " END $MAIN;\n"; }
 
-// `text` with every $MAIN replaced by `name`.
+// `text` with every $MAIN replaced by `name`, every $main by it in lower case.
 std::string Named(std::string text, const std::string& name) {
-    for (std::size_t at = text.find("$MAIN"); at != std::string::npos; at = text.find("$MAIN", at))
-        text.replace(at, 5, name);
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"$MAIN", name}, {"$main", lower}})
+        for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
+            text.replace(at, placeholder.size(), value);
     return text;
 }
 
@@ -59,9 +71,12 @@ protected:
             host_test::WriteFile(project / sources.back(), Named(rows[i].program, SourceName(i)));
         }
         const std::string workspace = (project / "ws.db").string();
+        // The rules settings go to the rules runs only.
         auto command = [&](std::vector<std::string> words) {
+            const bool rules = words.front() == "rules";
             std::vector<std::string> args;
-            for (const std::string& setting : settings) args.insert(args.end(), {"--set", setting});
+            for (const std::string& setting : settings)
+                if (rules || !setting.starts_with("PLIRules.")) args.insert(args.end(), {"--set", setting});
             args.insert(args.end(), words.begin(), words.end());
             args.insert(args.end(), {"--workspace", workspace});
             args.insert(args.end(), sources.begin(), sources.end());
@@ -628,21 +643,24 @@ namespace {
 // structure has, which parameters are passed BYVALUE.
 TEST_F(FlowEdgeCasesTest, FieldsPairByTheirNamesUpToTheStructuresAndParametersByTheirDescriptors) {
     Check({
-        {"BY NAME pairs the same names below the two structures", Main(R"(   DCL 1 A, 2 X FIXED BIN(31), 2 Z, 3 Y FIXED BIN(31);
+        {"BY NAME pairs the same names below the two structures",
+         Main(R"(   DCL 1 A, 2 X FIXED BIN(31), 2 Z, 3 Y FIXED BIN(31);
    DCL 1 B, 2 X FIXED BIN(31), 2 Q, 3 X FIXED BIN(31),
             2 W, 3 Y FIXED BIN(31), 2 Z, 3 Y FIXED BIN(15);
    B = A, BY NAME;
 )"),
          kRelations,
          {"6 DCL A in A @1/8 -> DCL B in B @9/14", "4 DCL X @1/4 -> DCL X @9/4", "5 DCL Y @5/4 -> DCL Y @21/2"}},
-        {"a member that is an array of structures, then its element's members", Main(R"(   DCL 1 S, 2 T(2), 3 U FIXED BIN(31), 3 V CHAR(2);
+        {"a member that is an array of structures, then its element's members",
+         Main(R"(   DCL 1 S, 2 T(2), 3 U FIXED BIN(31), 3 V CHAR(2);
    DCL 1 S2 LIKE S;
 )"),
          kRelations,
          {"12 DCL S @1/12 -> DCL S2 @13/12", "12 DCL T @1/12 -> DCL T @13/12", "12 DCL U @1/4 -> DCL U @13/4",
           "12 DCL V @9/2 -> DCL V @21/2"}},
         {"an argument past the last descriptor is passed by reference",
-         Main("   DCL EXTP ENTRY(FIXED BIN(31) BYVALUE) EXTERNAL;\n   DCL (A, B) FIXED BIN(31);\n   CALL EXTP(A, B);\n"),
+         Main("   DCL EXTP ENTRY(FIXED BIN(31) BYVALUE) EXTERNAL;\n   DCL (A, B) FIXED BIN(31);\n"
+              "   CALL EXTP(A, B);\n"),
          kPorts, {"OUT PROGRAMENTRY CALL EXTP #0 A @1/4", "INOUT PROGRAMENTRY CALL EXTP #1 B @5/4"}},
     });
 }
@@ -669,7 +687,8 @@ TEST_F(FlowEdgeCasesTest, ArcsAndControlDependencesOfTheExecutionPaths) {
          {"4 $MAIN : PROC OPTIONS ( MAIN  ) -> $MAIN : ENTRY", "4 $MAIN : ENTRY -> DECLARE  X  FIXED BINARY ( 31 )",
           "4 DECLARE  X  FIXED BINARY ( 31 ) -> CALL INNER ( )", "1 CALL INNER ( ) -> GO TO L1",
           "2 GO TO L1 -> L1 : IF X > 0", "4 X = 1 -> L1 : IF X > 0", "0 L1 : IF X > 0 -> X = 2",
-          "0 L1 : IF X > 0 -> X = 3", "4 X = 2 -> END  $MAIN", "4 X = 3 -> END  $MAIN", "4 INNER : PROC -> INNER : ENTRY",
+          "0 L1 : IF X > 0 -> X = 3", "4 X = 2 -> END  $MAIN", "4 X = 3 -> END  $MAIN",
+          "4 INNER : PROC -> INNER : ENTRY",
           "4 INNER : ENTRY -> END  INNER"}},
         {"THEN under its condition, ELSE under none", Main(R"(   DCL X FIXED BIN(31);
    IF X > 0 THEN X = 2; ELSE X = 3;
@@ -736,7 +755,8 @@ namespace {
 // analysis stores them.
 TEST_F(FlowEdgeCasesTest, CallArgumentsKeepTheValuesTheyMayHave) {
     Check({
-        {"a constant value is kept, a value not constant is not", Main(R"(   DCL EXTP ENTRY(FIXED BIN(31), FIXED BIN(31)) EXTERNAL;
+        {"a constant value is kept, a value not constant is not",
+         Main(R"(   DCL EXTP ENTRY(FIXED BIN(31), FIXED BIN(31)) EXTERNAL;
    DCL Y FIXED BIN(31);
    DCL Z FIXED BIN(31) EXTERNAL;
    Y = Z;
@@ -782,6 +802,31 @@ TEST_F(FlowEdgeCasesTest, StatementsSplitByTheParserAreWrittenBackAsWritten) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
         EXPECT_EQ(out.find(line), out.rfind(line)) << line << " written twice\n" << out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The main procedure's parameters take their values from the PSB: the
+// procedure is the source's, whatever the case it is written in.
+TEST_F(FlowEdgeCasesTest, TheMainProcedureTakesThePsbsPcbsInAnyCase) {
+    std::filesystem::copy(std::filesystem::path(ZIVO_FIXTURES_DIR) / "host" / "ims" / "PSB", project / "PSB");
+    Check({{"a main procedure written in lower case", R"( $main: proc(io_ptr, db_ptr) options(main);
+    dcl (io_ptr, db_ptr) pointer;
+    dcl 1 db_pcb based(db_ptr), 2 dbd_name char(8), 2 status char(2);
+    dcl gu_func char(4) static init('GU  ');
+    dcl three fixed bin(31) static init(3);
+    dcl 1 customer, 2 cust_id char(8), 2 cust_name char(40);
+    call plitdli(three, gu_func, db_pcb, customer);
+ end $main;
+)",
+            kPortValues,
+            {"PLITDLI (  THREE ,  GU_FUNC ,  DB_PCB ,  CUSTOMER ) #0 THREE Data 3 OUT in $MAIN",
+             "PLITDLI (  THREE ,  GU_FUNC ,  DB_PCB ,  CUSTOMER ) #1 GU_FUNC Data 'GU  ' OUT in $MAIN",
+             // A BASED variable is analysed through its locator.
+             "PLITDLI (  THREE ,  GU_FUNC ,  DB_PCB ,  CUSTOMER ) #2 DB_PTR PCB Ptr CUSTPSB.CUSTPCB OUT in $MAIN"}}},
+          {"PLIRules.PSB=CUSTPSB"});
 }
 
 }  // namespace
