@@ -830,3 +830,22 @@ TEST_F(FlowEdgeCasesTest, TheMainProcedureTakesThePsbsPcbsInAnyCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each run of the execution-path export numbers its nodes from 0: two
+// programs alike in one process count alike.
+TEST_F(FlowEdgeCasesTest, EachExecutionPathRunNumbersItsNodesAfresh) {
+    const std::string program = Main("   DCL X FIXED BIN(31);\n   IF X > 0 THEN X = 1;\n");
+    Check({{"the first", program, kDependences, {"X = 1 on IF X > 0 if X > 0"}},
+           {"the same again", program, kDependences, {"X = 1 on IF X > 0 if X > 0"}}});
+    std::istringstream said(said_.at("paths"));
+    Lines counts;
+    for (std::string line; std::getline(said, line);)
+        if (line.starts_with("node count: ")) counts.push_back(line);
+    ASSERT_EQ(counts.size(), 2u) << said_.at("paths");
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_NE(counts[0], "node count: 0");
+}
+
+}  // namespace
