@@ -849,3 +849,22 @@ TEST_F(FlowEdgeCasesTest, EachExecutionPathRunNumbersItsNodesAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ports the cross-reference export recorded: a CICS command's are
+// written from its entities, one record per location of each variable with
+// the variable's own direction; the host language's own ports, marked as
+// written by the relations walk, are not written again.
+TEST_F(FlowEdgeCasesTest, PortsOfTheCrossReferenceRecordsAreWrittenOnce) {
+    Check({{"a CICS READ beside a WRITE", Main(R"(   DCL REC CHAR(80), KEY CHAR(8);
+   DCL F FILE RECORD OUTPUT;
+   EXEC CICS READ FILE('ORDFILE') INTO(REC) RIDFLD(KEY);
+   WRITE FILE(F) FROM(REC);
+)"),
+            kPorts,
+            {"OUT DATAPORT FILE F #0 REC @1/80", "IN DATAPORT FILE ORDFILE #0 REC @1/80",
+             "OUT DATAPORT FILE ORDFILE #1 KEY @81/8"}}});
+}
+
+}  // namespace
