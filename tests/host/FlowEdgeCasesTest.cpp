@@ -737,6 +737,11 @@ TEST_F(FlowEdgeCasesTest, DecisionsResolveToTheValuesTheirOperandsMayHave) {
    READ FILE(FV) INTO(R);
 )"),
          kDecisions, {"FV Completed -> $MAIN.F1 F1 IN"}},
+        {"a CICS file named by a string constant", Main(R"(   DCL REC CHAR(80), KEY CHAR(8), FNAME CHAR(8);
+   FNAME = 'ORDFILE';
+   EXEC CICS READ FILE(FNAME) INTO(REC) RIDFLD(KEY);
+)"),
+         kDecisions, {"FNAME Completed -> $MAIN.ORDFILE ORDFILE IN"}},
         {"a call never reached", Main(R"(   DCL A ENTRY EXTERNAL;
    DCL EV ENTRY VARIABLE;
    DCL DEBUG BIT(1) STATIC INITIAL('0'B);
