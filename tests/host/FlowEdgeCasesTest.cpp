@@ -137,8 +137,9 @@ protected:
             std::string line = repository->AttributeValue(id, "VariableName").value_or("?");
             for (const char* mark : {"Completed", "Dead"})
                 if (repository->AttributeValue(id, mark) == "true") line += std::string(" ") + mark;
-            for (const std::string& to : repository->RelatedIds(id, "ResolvesToPROGRAMENTRY", true))
-                line += " -> " + repository->AttributeValue(to, "Name").value_or("?");
+            for (const char* relation : {"ResolvesToPROGRAMENTRY", "ResolvesToMAP"})
+                for (const std::string& to : repository->RelatedIds(id, relation, true))
+                    line += " -> " + repository->AttributeValue(to, "Name").value_or("?");
             // A data port with the name and the direction it was given.
             for (const std::string& to : repository->RelatedIds(id, "ResolvesToDataPort", true))
                 line += " -> " + repository->AttributeValue(to, "Name").value_or("?") + " " +
@@ -742,6 +743,14 @@ TEST_F(FlowEdgeCasesTest, DecisionsResolveToTheValuesTheirOperandsMayHave) {
    EXEC CICS READ FILE(FNAME) INTO(REC) RIDFLD(KEY);
 )"),
          kDecisions, {"FNAME Completed -> $MAIN.ORDFILE ORDFILE IN"}},
+        {"a CICS map with its map set, and one without", Main(R"(   DCL (MAPN, SETN, ALONE) CHAR(8);
+   MAPN = 'M1';
+   SETN = 'S1';
+   ALONE = 'M2';
+   EXEC CICS SEND MAP(MAPN) MAPSET(SETN);
+   EXEC CICS SEND MAP(ALONE);
+)"),
+         kDecisions, {"MAPN Completed -> S1.M1", "ALONE Completed -> M2.M2"}},
         {"a call never reached", Main(R"(   DCL A ENTRY EXTERNAL;
    DCL EV ENTRY VARIABLE;
    DCL DEBUG BIT(1) STATIC INITIAL('0'B);
