@@ -5,7 +5,10 @@
 // case; one program may serve several rows.
 #include "host/HostTestSupport.h"
 
+#include <algorithm>
+#include <map>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -160,6 +163,140 @@ TEST_F(RulesEdgeCases, SpecializationWritesEveryFoldedReference) {
     for (const char* folded : {"B=3;", "A,C=3+1;", "A,C=3;", "DOI=3TO9BY3;"})
         EXPECT_NE(words.find(folded), std::string::npos) << folded << "\n" << out;
     EXPECT_TRUE(ParsesGood("out/SPM_S.pli")) << out;
+}
+
+// Local dead code: the internal procedures no call from their outermost
+// procedure reaches, as `rules deadcode` reports them, and the counts it
+// gives each outermost procedure's PROGRAM.
+const char* const kLocalDeadCode = R"( P1: PROC OPTIONS(MAIN);
+   CALL LIVE1;
+ LIVE1: PROC;
+   CALL DEEP;
+ DEEP: PROC;
+   CALL INNER;
+ INNER: PROC;
+ END INNER;
+ END DEEP;
+ END LIVE1;
+ DEAD1: PROC;
+   CALL DEADCALLEE;
+ END DEAD1;
+ DEADCALLEE: PROC;
+ END DEADCALLEE;
+ REC1: PROC;
+   CALL REC2;
+ END REC1;
+ REC2: PROC;
+   CALL REC1;
+ END REC2;
+ END P1;
+ P2: PROC;
+   CALL P1;
+ END P2;
+)";
+
+TEST_F(RulesEdgeCases, LocalDeadCode) {
+    const struct {
+        const char* edgeCase;
+        std::string source;
+        std::string printed;  // the run's report
+    } cases[] = {
+        // LIVE1, DEEP and INNER are reached at every depth; DEADCALLEE only
+        // from DEAD1, which nothing calls.
+        {"called only from a dead procedure is dead, from a reached one live", kLocalDeadCode,
+         "Dead internal: DEAD1 (0, 10, 1)\nDead internal: DEADCALLEE (0, 13, 1)\n"
+         "Dead internal: REC1 (0, 15, 1)\nDead internal: REC2 (0, 18, 1)\n"},
+        {"mutually recursive procedures nobody calls are dead", kLocalDeadCode,
+         "Dead internal: DEAD1 (0, 10, 1)\nDead internal: DEADCALLEE (0, 13, 1)\n"
+         "Dead internal: REC1 (0, 15, 1)\nDead internal: REC2 (0, 18, 1)\n"},
+        // P2 calls P1: P1's callees are not followed from P2, nor does P2's
+        // call make anything of P1 live.
+        {"what only another outermost procedure reaches stays dead",
+         " P1: PROC;\n IN1: PROC;\n END IN1;\n END P1;\n P2: PROC;\n   CALL P1;\n END P2;\n",
+         "Dead internal: IN1 (0, 1, 1)\n"},
+        {"an outermost procedure without internal ones reports nothing", " Q: PROC;\n END Q;\n", ""},
+        // The later A holds the dead INA; both name one entry of the list.
+        {"two outermost procedures of one name", " A: PROC;\n END A;\n A: PROC;\n INA: PROC;\n END INA;\n END A;\n",
+         "Dead internal: INA (0, 3, 1)\n"},
+        {"a program without procedures prints nothing", " DCL X FIXED BIN(31);\n X = 1;\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edgeCase);
+        Verify({{"LDC.pli", c.source}});
+        const HostRun run = Rules("deadcode", {}, {"LDC.pli"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, c.printed + "return code 0\n");
+    }
+}
+
+// The six dead-code counts of each PROGRAM that `rules deadcode` wrote:
+// "statements/in includes data/in includes lines/in includes".
+std::map<std::string, std::string> DeadCounts(const std::string& query) {
+    std::map<std::string, std::vector<std::string>> numbers;
+    std::string program;
+    std::istringstream lines(query);
+    const std::regex object(R"re(^object PROGRAM#\d+ "([^"]+)")re"), count(R"re(^ +Dead\w+Num = "(\d+)")re");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, object)) program = m[1];
+        else if (line.rfind("object ", 0) == 0) program.clear();
+        else if (!program.empty() && std::regex_search(line, m, count)) numbers[program].push_back(m[1]);
+    }
+    std::map<std::string, std::string> counts;
+    for (const auto& [name, six] : numbers) {
+        std::string& text = counts[name];
+        for (std::size_t i = 0; i < six.size(); ++i) text += (i == 0 ? "" : i % 2 ? "/" : " ") + six[i];
+    }
+    return counts;
+}
+
+TEST_F(RulesEdgeCases, DeadCodeStatistics) {
+    Verify({{"STA.pli", R"( STA: PROC OPTIONS(MAIN);
+ D1: PROC; END D1; D2: PROC; END D2;
+ END STA;
+ STB: PROC;
+ N1: PROC;
+ N2: PROC;
+ END N2;
+ END N1;
+ END STB;
+ STC: PROC;
+ E1: PROC;
+   DCL EX ENTRY;
+   DCL V FIXED BIN(31);
+   L: V = 1;
+   CALL EX;
+ END E1;
+ END STC;
+ STD: PROC;
+ M1: PROC;
+   DCL (A, B) FIXED BIN(31);
+   A, B = 1;
+ END M1;
+ END STD;
+)"}});
+    ASSERT_EQ(Rules("deadcode", {}, {"STA.pli"}).code, 0);
+    const HostRun query = Host({"query", "--workspace", Workspace()});
+    const std::map<std::string, std::string> counts = DeadCounts(query.out);
+    const struct {
+        const char* edgeCase;
+        const char* program;
+        const char* counts;
+    } cases[] = {
+        // Entry and END of each; the line they share counts once.
+        {"two dead procedures make one PROGRAM with the sums, a shared line once", "STA", "4/0 0/0 1/0"},
+        {"a dead procedure inside a dead one counts once", "STB", "4/0 0/0 4/0"},
+        // EX is declared, V too; the label L and the entry E1 are not.
+        {"implicit labels and entries are no data elements, declared entries are", "STC", "6/0 2/0 6/0"},
+        // The two assignments the parser made of A, B = 1 count once each.
+        {"a statement with a written form counts once", "STD", "5/0 2/0 4/0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edgeCase);
+        const auto found = counts.find(c.program);
+        ASSERT_NE(found, counts.end()) << query.out;
+        EXPECT_EQ(found->second, c.counts);
+    }
 }
 
 }  // namespace
