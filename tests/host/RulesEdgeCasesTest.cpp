@@ -299,4 +299,87 @@ TEST_F(RulesEdgeCases, DeadCodeStatistics) {
     }
 }
 
+// Specialization without values, pruning the branches that K's INITIAL
+// (nothing assigns K) decides. The output's lines, without blanks: where
+// text stands on a line is the layout's matter.
+std::vector<std::string> SpecializedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    // After the header comment, which ends on a line of its own.
+    const std::size_t header = text.find("\n */\n");
+    std::istringstream in(header == std::string::npos ? text : text.substr(header + 5));
+    for (std::string line; std::getline(in, line);)
+        if (std::string words = WithoutBlanks(line); !words.empty()) lines.push_back(words);
+    return lines;
+}
+
+TEST_F(RulesEdgeCases, BranchPruning) {
+    Verify({{"BP.pli", R"( BP: PROC OPTIONS(MAIN);
+   DCL K FIXED BIN(31) INIT(1);
+   DCL (V, X) FIXED BIN(31);
+   GET LIST(V);
+ L1: IF K = 2 THEN X = 1;
+ L2: IF K = 1 THEN X = 2;
+   IF K = 1 THEN IF K = 2 THEN X = 3; ELSE X = 4;
+   DO WHILE (K = 2);
+     X = 5;
+   END;
+   SELECT;
+     WHEN (V = 1) X = 6;
+     WHEN (K = 1) X = 7;
+     OTHERWISE X = 8;
+   END;
+   SELECT;
+     WHEN (K = 2) X = 9;
+     WHEN (K = 3) X = 10;
+   END;
+   SELECT;
+     WHEN (V = 1) X = 11;
+     WHEN (K = 2) W: X = 12;
+     OTHERWISE X = 13;
+   END;
+   PUT LIST(X);
+ END BP;
+)"}});
+    WriteFile(project / "none.xml", "<slice><definition><points></points></definition></slice>\n");
+    const HostRun run =
+        Rules("specialize", {"PLIRules.OutPath=out/", "PLIRules.SliceName=S"}, {"--description", "none.xml", "BP.pli"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const std::string text = ReadAll(project / "out" / "BP_S.pli");
+    const std::vector<std::string> lines = SpecializedLines(text);
+    const std::vector<std::string> whole = {"BP_S:PROCOPTIONS(MAIN);", "DCLKFIXEDBIN(31)INIT(1);",
+                                            "DCL(V,X)FIXEDBIN(31);",   "GETLIST(V);",
+                                            "L1:;",                    "L2:X=2;",
+                                            "X=4;",                    "SELECT;",
+                                            "WHEN(V=1)X=6;",           "WHEN(1=1)X=7;",
+                                            "OTHERWISE;",              "END;",
+                                            "SELECT;",                 "WHEN(V=1)X=11;",
+                                            "WHEN(1=2)W:;",            "OTHERWISEX=13;",
+                                            "END;",                    "PUTLIST(X);",
+                                            "ENDBP_S;"};
+    const struct {
+        const char* edgeCase;
+        std::vector<std::string> kept;  // lines of the output
+        std::vector<std::string> gone;  // texts no line holds
+    } cases[] = {
+        // Its label stays on an empty statement: a GOTO may name it.
+        {"IF always false without ELSE goes, its label kept", {"L1:;"}, {"X=1;"}},
+        {"IF always true becomes its THEN with the IF's labels", {"L2:X=2;"}, {"IF"}},
+        {"a replacement is judged again: THEN an IF false with ELSE gives the ELSE", {"X=4;"}, {"X=3;"}},
+        {"DO WHILE always false vanishes", {}, {"WHILE", "X=5;"}},
+        // The SELECT stays while an earlier clause may be taken; the
+        // clauses after the always-taken one can never run.
+        {"a SELECT with a possible clause before the always-taken one", {"WHEN(V=1)X=6;", "WHEN(1=1)X=7;", "OTHERWISE;"},
+         {"X=8;"}},
+        {"a SELECT no clause of which runs, without OTHERWISE, disappears", {}, {"X=9;", "X=10;"}},
+        {"a WHEN never taken keeps its conditions, its statement empty with its labels", {"WHEN(1=2)W:;"}, {"X=12;"}},
+    };
+    EXPECT_EQ(lines, whole) << text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edgeCase);
+        for (const std::string& line : c.kept) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        for (const std::string& word : c.gone) EXPECT_EQ(WithoutBlanks(text).find(word), std::string::npos) << word;
+    }
+    EXPECT_TRUE(ParsesGood("out/BP_S.pli")) << text;
+}
+
 }  // namespace
