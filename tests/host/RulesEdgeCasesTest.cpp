@@ -12,6 +12,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using host_test::HostRun;
 using host_test::ReadAll;
 using host_test::WriteFile;
@@ -380,6 +381,76 @@ TEST_F(RulesEdgeCases, BranchPruning) {
         for (const std::string& word : c.gone) EXPECT_EQ(WithoutBlanks(text).find(word), std::string::npos) << word;
     }
     EXPECT_TRUE(ParsesGood("out/BP_S.pli")) << text;
+}
+
+// Specialization descriptions: the values each point gets, as the header
+// of the output lists them, the messages and the folded statement.
+std::string Item(const std::string& row, const std::string& col, const std::string& inner) {
+    return "<item><dataitem file=\"SP.pli\" row=\"" + row + "\" col=\"" + col + "\"/>" + inner + "</item>";
+}
+std::string Values(const std::vector<std::string>& values) {
+    std::string text = "<values>";
+    for (const std::string& v : values) text += "<value><literal value=\"" + v + "\"/></value>";
+    return text + "</values>";
+}
+
+TEST_F(RulesEdgeCases, Specialization) {
+    Verify({{"SP.pli", R"( SP: PROC OPTIONS(MAIN);
+   DCL (M, N) FIXED BIN(31);
+   DCL X FIXED BIN(31);
+   DCL T(3) FIXED BIN(31);
+   GET LIST(M, N, T);
+   X = M + 1;
+   PUT LIST(X, N, T(1));
+ END SP;
+)"}});
+    const std::string m = Item("6", "8", "");  // M in X = M + 1
+    const struct {
+        const char* edgeCase;
+        std::string points;                 // the "points" section
+        std::vector<std::string> settings;  // besides OutPath and SliceName
+        std::string header;                 // the header's lines after the settings (in column 2)
+        std::string messages;               // the run's report after "Domain Started"
+        std::string assignment;             // X's assignment, without blanks
+    } cases[] = {
+        // Values keep the order they were written in (a recorded choice).
+        {"values 1, 2 and 3 make one list, listed in the header",
+         Item("6", "8", Values({"1", "2", "3"})), {}, " Values given:\n\n  M[6:8] = 1, 2, 3\n", "", "X=M+1;"},
+        {"values without children win over a listname", Item("6", "8", "<values></values><listname value=\"L\"/>"),
+         {}, " Values given:\n\n", "", "X=M+1;"},
+        {"two items of one node make one list",
+         Item("6", "8", Values({"1"})) + Item("6", "8", Values({"2"})), {}, " Values given:\n\n  M[6:8] = 1, 2\n", "",
+         "X=M+1;"},
+        {"a value without text adds nothing",
+         Item("6", "8", "<values><value><literal/></value><value><literal value=\"\"/></value></values>"), {},
+         " Values given:\n\n", "", "X=M+1;"},
+        // 19401 once, though several passes run.
+        {"a value the propagation does not take is reported on the first pass only",
+         Item("6", "8", Values({"4", "ABC"})), {"PLIRules.MultiSpec=yes"}, " Values given:\n\n  M[6:8] = 4, ABC\n",
+         "19401 warning SP.pli:6:8 The value ABC was not applied: the point names no variable or the value is not a "
+         "literal.\n",
+         "X=4+1;"},
+        {"without points the program is written with M19411", "", {}, " No values were given.\n\n", "", "X=M+1;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edgeCase);
+        WriteFile(project / "d.xml", "<slice><definition><points>" + c.points + "</points></definition></slice>\n");
+        fs::remove_all(project / "out");
+        std::vector<std::string> settings{"PLIRules.OutPath=out/", "PLIRules.SliceName=S"};
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        const HostRun run = Rules("specialize", settings, {"--description", "d.xml", "SP.pli"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        const std::size_t started = run.out.find("Domain Started\n");
+        ASSERT_NE(started, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(started + 15), c.messages + "return code 0\n");
+        const std::string text = ReadAll(project / "out" / "SP_S.pli");
+        const std::size_t passes = text.find("Specialization passes");
+        const std::size_t from = text.find("\n\n", passes) + 2, to = text.find(" */\n", from);
+        ASSERT_NE(passes, std::string::npos) << text;
+        EXPECT_EQ(text.substr(from, to - from), c.header);
+        const std::vector<std::string> lines = SpecializedLines(text);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.assignment), lines.end()) << text;
+    }
 }
 
 }  // namespace
