@@ -453,4 +453,83 @@ TEST_F(RulesEdgeCases, Specialization) {
     }
 }
 
+// Dead code over the workspace: MAINP, the main program, calls MID and
+// sub/LOC; MID calls SUBA, a procedure of the package PK, which also holds
+// SUBX, which nothing calls; LOC holds the internal IN2, which nothing calls.
+std::vector<std::string> WrittenPrograms(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".pli") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(RulesEdgeCases, GlobalDeadCode) {
+    fs::create_directory(project / "sub");
+    Verify({{"MAINP.pli", " MAINP: PROC OPTIONS(MAIN);\n   DCL (MID, LOC) ENTRY EXTERNAL;\n   CALL MID;\n   CALL LOC;\n"
+                          " END MAINP;\n"},
+            {"MID.pli", " MID: PROC;\n   DCL SUBA ENTRY EXTERNAL;\n   CALL SUBA;\n END MID;\n"},
+            {"PK.pli", " PK: PACKAGE EXPORTS(*);\n SUBA: PROC;\n   DISPLAY('A');\n END SUBA;\n"
+                       " SUBX: PROC;\n   DISPLAY('X');\n END SUBX;\n END PK;\n"},
+            {"sub/LOC.pli", " LOC: PROC;\n   CALL IN1;\n IN1: PROC;\n END IN1;\n IN2: PROC;\n END IN2;\n END LOC;\n"}});
+    const std::string rewritten = "19252 warning -:1:1 No procedure of ";
+    const std::string rewrittenEnd = " was found dead, but it calls programs that changed; it is written again.\n";
+    const std::string nothing = "19250 information -:1:1 The program of ";
+    const std::string nothingEnd = " has no dead code to remove; nothing was written for it.\n";
+    const struct {
+        const char* edgeCase;
+        bool localDeadCodeFirst;  // rules deadcode sub/LOC.pli before the run
+        std::vector<std::string> settings;
+        std::string printed;
+        std::vector<std::string> written;
+        std::vector<std::pair<std::string, std::string>> texts;  // a file and a text it holds
+    } cases[] = {
+        // PK defines the reached SUBA and the unreached SUBX: written without
+        // SUBX, SUBA renamed; MID calls it, MAINP calls MID: both written
+        // again, calling the new names. LOC is no one's matter yet.
+        {"a source of a reached and an unreached program, and its callers, transitively", false, {},
+         rewritten + "MAINP.pli" + rewrittenEnd + rewritten + "MID.pli" + rewrittenEnd + nothing + "sub/LOC.pli" +
+             nothingEnd,
+         {"MAINP_D.pli", "MID_D.pli", "PK_D.pli"},
+         {{"PK_D.pli", "/* procedure SUBX_D deleted */"}, {"PK_D.pli", "SUBA_D: PROC;"}, {"MID_D.pli", "CALL SUBA_D;"},
+          {"MAINP_D.pli", "CALL MID_D;"}, {"MAINP_D.pli", "CALL LOC;"}}},
+        // The saved model carries IN2's omitted mark: counted, so no 19252;
+        // the output is named after the source's name alone.
+        {"procedures a saved local dead-code run marked are removed again", true, {},
+         rewritten + "MAINP.pli" + rewrittenEnd + rewritten + "MID.pli" + rewrittenEnd,
+         {"LOC_D.pli", "MAINP_D.pli", "MID_D.pli", "PK_D.pli"},
+         {{"LOC_D.pli", "/* procedure IN2 deleted */"}, {"LOC_D.pli", "LOC_D: PROC;"}, {"MAINP_D.pli", "CALL LOC_D;"}}},
+        // Every program a root: SUBX is reached; only the listed LOC and its
+        // caller change.
+        {"with LeaveExterns every program is a root", false, {"PLIRules.LeaveExterns=yes"},
+         rewritten + "MAINP.pli" + rewrittenEnd + nothing + "MID.pli" + nothingEnd + nothing + "PK.pli" + nothingEnd,
+         {"LOC_D.pli", "MAINP_D.pli"},
+         {{"LOC_D.pli", "/* procedure IN2 deleted */"}}},
+        {"without SliceProject a TreeFileName that is no model does nothing", false,
+         {"PLIRules.SliceProject=no", "PLIRules.TreeFileName=Models/NONE.pli.tree"}, "", {}, {}},
+        {"without SliceProject the model TreeFileName names alone", false,
+         {"PLIRules.SliceProject=no", "PLIRules.TreeFileName=Models/PK.pli.tree"}, "", {"PK_D.pli"},
+         {{"PK_D.pli", "/* procedure SUBX_D deleted */"}}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edgeCase);
+        if (c.localDeadCodeFirst) ASSERT_EQ(Rules("deadcode", {}, {"sub/LOC.pli"}).code, 0);
+        const std::string out = "out" + std::to_string(++run);
+        std::vector<std::string> settings{"PLIRules.OutPath=" + out + "/", "PLIRules.SliceName=D"};
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        const HostRun dce = Rules("dce", settings, {});
+        EXPECT_EQ(dce.code, 0) << dce.err;
+        EXPECT_EQ(dce.out, c.printed + "return code 0\n");
+        if (c.written.empty()) {
+            EXPECT_FALSE(fs::exists(project / out));
+            continue;
+        }
+        EXPECT_EQ(WrittenPrograms(project / out), c.written);
+        for (const auto& [file, text] : c.texts)
+            EXPECT_NE(ReadAll(project / out / file).find(text), std::string::npos) << file << ": " << text;
+        for (const std::string& file : c.written) EXPECT_TRUE(ParsesGood(out + "/" + file)) << file;
+    }
+}
+
 }  // namespace
