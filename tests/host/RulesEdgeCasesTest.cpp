@@ -532,4 +532,118 @@ TEST_F(RulesEdgeCases, GlobalDeadCode) {
     }
 }
 
+// The macro-keeping writer of rules dce: SUBA.pli makes SUBY's name and
+// all of SUBZ with the preprocessor, and includes INCB, which includes INCD,
+// whose GONE is dead; INCU is included as written, with its own spacing.
+TEST_F(RulesEdgeCases, MacroKeepingDeadCodeWriter) {
+    WriteFile(project / "INCB.pli", " KEEP: PROC;\n END KEEP;\n %INCLUDE INCD;\n");
+    WriteFile(project / "INCD.pli", " GONE: PROC;\n   DISPLAY('G');\n END GONE;\n");
+    WriteFile(project / "INCU.pli", "   DCL   UU  FIXED BIN(31);\n");
+    Verify({{"MAINP.pli",
+             " MAINP: PROC OPTIONS(MAIN);\n   DCL SUBA ENTRY EXTERNAL;\n   /* c */ CALL   SUBA ;  X = 1;\n END MAINP;\n"},
+            {"SUBA.pli", R"( %DCL NM CHAR;
+ %NM = 'SUBY';
+ SUBA: PROC;
+   CALL KEEP;
+ %INCLUDE INCB;
+    %INCLUDE   INCU ;
+ END SUBA;
+ NM: PROC;
+   DISPLAY('Y');
+ END NM;
+ %DCL MK CHAR;
+ %MK = 'SUBZ: PROC; DISPLAY(1); END SUBZ;';
+ MK
+)"},
+           });
+    ASSERT_EQ(Rules("deadcode", {}, {"SUBA.pli"}).code, 0);
+    // SUBA's own lines, after the header comment, in both runs.
+    const std::string subaLines = R"( %DCL NM CHAR;
+ %NM = 'SUBY';
+ SUBA_D: PROC;
+   CALL KEEP;
+ %INCLUDE INCB;
+    %INCLUDE   INCU ;
+ END SUBA_D;
+ NM: PROC;
+   DISPLAY('Y');
+ END NM;
+ %DCL MK CHAR;
+ %MK = 'SUBZ: PROC; DISPLAY(1); END SUBZ;';
+ MK
+)";
+    const std::string kept =
+        "19252 warning -:1:1 No procedure of MAINP.pli was found dead, but it calls programs that changed; it is "
+        "written again.\n"
+        "5304 warning -:8:2 The procedure SUBY_D is kept: it holds text produced by the preprocessor.\n"
+        "5303 warning -:13:2 The procedure is kept: its label or END statement was produced by the preprocessor.\n"
+        "return code 0\n";
+    const struct {
+        const char* edgeCase;
+        std::string preserveIncludes;
+        std::vector<std::string> written;  // every file of the output folder
+        std::vector<std::pair<std::string, std::string>> texts;
+    } cases[] = {
+        // Both runs report 5303 and 5304 and keep SUBY's and SUBZ's text.
+        {"a procedure the preprocessor wrote is kept, with 5303 or 5304", "yes",
+         {"D_Container.cmp", "MAINP_D.cmp", "MAINP_D.pli", "SUBA_D.cmp", "SUBA_D.pli"}, {}},
+        // The call's statement carries the new name; the comment and the
+        // statement after it on its line are copied.
+        {"a statement naming a renamed declaration is written anew, the rest copied", "yes", {},
+         {{"MAINP_D.pli", "   /* c */ CALL   SUBA_D ;  X = 1;\n"}}},
+        // The PROCEDURE and END statements once each, from the frame.
+        {"the main entry's label is written by the procedure's frame", "yes", {}, {}},
+        // GONE's deletion is inside an include file: dropped, and no member
+        // is written.
+        {"a deletion in an include file is dropped while includes are kept", "yes", {}, {}},
+        // INCD changed: INCB, which includes it, is written too, and both are
+        // named in SUBA's component list and %INCLUDE statements.
+        {"a change two inclusion levels down writes every level", "no",
+         {"D_Container.cmp", "INCB.pli", "INCD.pli", "MAINP_D.cmp", "MAINP_D.pli", "SUBA_D.cmp", "SUBA_D.pli"},
+         {{"INCD.pli", " /* procedure GONE deleted */\n"},
+          {"INCB.pli", " KEEP: PROC;\n END KEEP;\n %INCLUDE INCD;\n"},
+          {"SUBA_D.cmp", "//SOURCE:VAZ,SUBA_D.pli\n//SOURCE:PLIINCLUDE,INCB.pli\n//SOURCE:PLIINCLUDE,INCD.pli\n"}}},
+        {"a changed include file is written and included under its new name", "no", {},
+         {{"SUBA_D.pli", " %INCLUDE INCB;\n"}}},
+        {"an unchanged include keeps its statement as written", "no", {}, {{"SUBA_D.pli", "    %INCLUDE   INCU ;\n"}}},
+    };
+    std::map<std::string, std::string> outputs;  // PreserveIncludes -> folder
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edgeCase);
+        const std::string out = "out-" + c.preserveIncludes;
+        if (!outputs.count(c.preserveIncludes)) {
+            const HostRun run = Rules("dce", {"PLIRules.OutPath=" + out + "/", "PLIRules.SliceName=D",
+                                              "PLIRules.PreserveIncludes=" + c.preserveIncludes}, {});
+            EXPECT_EQ(run.out, kept);
+            outputs[c.preserveIncludes] = out;
+        }
+        if (!c.written.empty()) {
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator(project / out)) files.push_back(entry.path().filename());
+            std::sort(files.begin(), files.end());
+            EXPECT_EQ(files, c.written);
+        }
+        const std::string suba = ReadAll(project / out / "SUBA_D.pli");
+        EXPECT_EQ(suba.substr(suba.find("\n */\n") + 5), subaLines);
+        for (const auto& [file, text] : c.texts)
+            EXPECT_NE(ReadAll(project / out / file).find(text), std::string::npos) << file << ": " << text;
+    }
+}
+
+// With the generation dumps asked for, each model the macro-keeping writer
+// writes leaves five dumps, numbered on through the process.
+TEST_F(RulesEdgeCases, MacroKeepingWriterDumps) {
+    Verify({{"MAINP.pli", " MAINP: PROC OPTIONS(MAIN);\n   DCL SUBA ENTRY EXTERNAL;\n   CALL SUBA;\n END MAINP;\n"},
+            {"SUBA.pli", " SUBA: PROC;\n END SUBA;\n SUBX: PROC;\n END SUBX;\n"}});
+    ASSERT_EQ(Rules("dce", {"PLIRules.OutPath=out/", "PLIRules.SliceName=D", "DumpGenerationInfo=yes"}, {}).code, 0);
+    std::vector<std::string> dumps;
+    for (const auto& entry : fs::directory_iterator(project))
+        if (entry.path().filename().string().rfind("dump._MacroGen.", 0) == 0) dumps.push_back(entry.path().filename());
+    std::sort(dumps.begin(), dumps.end());
+    std::vector<std::string> expected;
+    for (int n = 0; n < 10; ++n) expected.push_back("dump._MacroGen.DCE." + std::to_string(n) + ".txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dumps, expected);
+}
+
 }  // namespace
