@@ -22,6 +22,17 @@ std::string WithoutBlanks(std::string text) {
     return text;
 }
 
+// The names of the files in a folder (those with the extension, when
+// given), sorted; none for a missing folder.
+std::vector<std::string> FilesIn(const fs::path& folder, const std::string& extension = "") {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (extension.empty() || entry.path().extension() == extension) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class RulesEdgeCases : public host_test::HostTest {
 protected:
     std::string Workspace() const { return (project / "ws.db").string(); }
@@ -456,14 +467,6 @@ TEST_F(RulesEdgeCases, Specialization) {
 // Dead code over the workspace: MAINP, the main program, calls MID and
 // sub/LOC; MID calls SUBA, a procedure of the package PK, which also holds
 // SUBX, which nothing calls; LOC holds the internal IN2, which nothing calls.
-std::vector<std::string> WrittenPrograms(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".pli") names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(RulesEdgeCases, GlobalDeadCode) {
     fs::create_directory(project / "sub");
     Verify({{"MAINP.pli", " MAINP: PROC OPTIONS(MAIN);\n   DCL (MID, LOC) ENTRY EXTERNAL;\n   CALL MID;\n   CALL LOC;\n"
@@ -525,7 +528,7 @@ TEST_F(RulesEdgeCases, GlobalDeadCode) {
             EXPECT_FALSE(fs::exists(project / out));
             continue;
         }
-        EXPECT_EQ(WrittenPrograms(project / out), c.written);
+        EXPECT_EQ(FilesIn(project / out, ".pli"), c.written);
         for (const auto& [file, text] : c.texts)
             EXPECT_NE(ReadAll(project / out / file).find(text), std::string::npos) << file << ": " << text;
         for (const std::string& file : c.written) EXPECT_TRUE(ParsesGood(out + "/" + file)) << file;
@@ -618,10 +621,7 @@ TEST_F(RulesEdgeCases, MacroKeepingDeadCodeWriter) {
             outputs[c.preserveIncludes] = out;
         }
         if (!c.written.empty()) {
-            std::vector<std::string> files;
-            for (const auto& entry : fs::directory_iterator(project / out)) files.push_back(entry.path().filename());
-            std::sort(files.begin(), files.end());
-            EXPECT_EQ(files, c.written);
+            EXPECT_EQ(FilesIn(project / out), c.written);
         }
         const std::string suba = ReadAll(project / out / "SUBA_D.pli");
         EXPECT_EQ(suba.substr(suba.find("\n */\n") + 5), subaLines);
@@ -636,14 +636,50 @@ TEST_F(RulesEdgeCases, MacroKeepingWriterDumps) {
     Verify({{"MAINP.pli", " MAINP: PROC OPTIONS(MAIN);\n   DCL SUBA ENTRY EXTERNAL;\n   CALL SUBA;\n END MAINP;\n"},
             {"SUBA.pli", " SUBA: PROC;\n END SUBA;\n SUBX: PROC;\n END SUBX;\n"}});
     ASSERT_EQ(Rules("dce", {"PLIRules.OutPath=out/", "PLIRules.SliceName=D", "DumpGenerationInfo=yes"}, {}).code, 0);
-    std::vector<std::string> dumps;
-    for (const auto& entry : fs::directory_iterator(project))
-        if (entry.path().filename().string().rfind("dump._MacroGen.", 0) == 0) dumps.push_back(entry.path().filename());
-    std::sort(dumps.begin(), dumps.end());
+    std::vector<std::string> dumps = FilesIn(project, ".txt");
+    std::erase_if(dumps, [](const std::string& name) { return name.rfind("dump._MacroGen.", 0) != 0; });
     std::vector<std::string> expected;
     for (int n = 0; n < 10; ++n) expected.push_back("dump._MacroGen.DCE." + std::to_string(n) + ".txt");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dumps, expected);
+}
+
+// Settings as `--set PLIRules.Key=VALUE` gives them, the driver's
+// generation and the names of its outputs, through rules generate.
+TEST_F(RulesEdgeCases, SettingsDriverAndOutputNames) {
+    Verify({{"PROG.pli", " PROG: PROC OPTIONS(MAIN);\n   PUT LIST(1);\n END PROG;\n"}});
+    WriteFile(project / "Q.pli", " Q: PROC;\n END Q;\n");  // never verified: no model
+    const struct {
+        const char* edgeCase;
+        std::vector<std::string> settings;  // besides OutPath
+        std::string source;
+        int code;
+        std::string printed;
+        std::vector<std::string> written;  // the output folder's files
+    } cases[] = {
+        // The program's name takes underscores, the component list the
+        // name as set.
+        {"a value is stripped; dashes become underscores in a name", {"PLIRules.SliceName= A-B--D "}, "PROG.pli", 0,
+         "return code 0\n", {"A_B__D.pli", "PROG_A-B--D.cmp"}},
+        {"ShortNames True in a generation: the list is named by the slice alone",
+         {"PLIRules.SliceName=S", "PLIRules.ShortNames=True"}, "PROG.pli", 0, "return code 0\n", {"S.cmp", "S.pli"}},
+        {"a key in lower case is not the setting", {"PLIRules.SliceName=S", "PLIRules.shortnames=yes"}, "PROG.pli", 0,
+         "return code 0\n", {"PROG_S.cmp", "S.pli"}},
+        {"a switch value 1 is refused", {"PLIRules.ShortNames=1"}, "PROG.pli", 2, "", {}},
+        {"a saved tree that cannot be restored gives 19201 and nothing", {}, "Q.pli", 2,
+         "19201 error -:1:1 The saved program tree Models/Q.pli.tree could not be restored.\nreturn code 2\n", {}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edgeCase);
+        const std::string out = "gen" + std::to_string(++run);
+        std::vector<std::string> settings{"PLIRules.OutPath=" + out + "/"};
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        const HostRun generate = Rules("generate", settings, {c.source});
+        EXPECT_EQ(generate.code, c.code) << generate.err;
+        EXPECT_EQ(generate.out, c.printed);
+        EXPECT_EQ(FilesIn(project / out), c.written);
+    }
 }
 
 }  // namespace
