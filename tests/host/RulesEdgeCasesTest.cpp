@@ -644,6 +644,26 @@ TEST_F(RulesEdgeCases, MacroKeepingWriterDumps) {
     EXPECT_EQ(dumps, expected);
 }
 
+// The repository's call relations as dce follows them: MA calls itself and
+// PB, which calls MA back. The walk ends, each program is one of its
+// source's, and PB.pli, which also holds PX that nobody calls, is written
+// without it, its callers calling the new names.
+TEST_F(RulesEdgeCases, CallsInACircle) {
+    Verify({{"MA.pli", " MA: PROC OPTIONS(MAIN);\n   DCL PB ENTRY EXTERNAL;\n   CALL PB;\n   CALL MA;\n END MA;\n"},
+            {"PB.pli", " PB: PROC;\n   DCL MA ENTRY EXTERNAL;\n   CALL MA;\n END PB;\n PX: PROC;\n END PX;\n"}});
+    timeLimitSeconds = 60;
+    const HostRun run = Rules("dce", {"PLIRules.OutPath=out/", "PLIRules.SliceName=D"}, {});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "19252 warning -:1:1 No procedure of MA.pli was found dead, but it calls programs that changed; "
+                       "it is written again.\nreturn code 0\n");
+    EXPECT_EQ(FilesIn(project / "out", ".pli"), (std::vector<std::string>{"MA_D.pli", "PB_D.pli"}));
+    const std::string ma = ReadAll(project / "out" / "MA_D.pli"), pb = ReadAll(project / "out" / "PB_D.pli");
+    EXPECT_NE(ma.find("   CALL PB_D;\n   CALL MA_D;\n"), std::string::npos) << ma;
+    EXPECT_NE(pb.find(" PB_D: PROC;\n   DCL MA_D ENTRY EXTERNAL;\n   CALL MA_D;\n END PB_D;\n /* procedure PX_D deleted */"),
+              std::string::npos)
+        << pb;
+}
+
 // Settings as `--set PLIRules.Key=VALUE` gives them, the driver's
 // generation and the names of its outputs, through rules generate.
 TEST_F(RulesEdgeCases, SettingsDriverAndOutputNames) {
