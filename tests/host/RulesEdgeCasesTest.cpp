@@ -396,8 +396,13 @@ TEST_F(RulesEdgeCases, BranchPruning) {
 
 // Specialization descriptions: the values each point gets, as the header
 // of the output lists them, the messages and the folded statement.
-std::string Item(const std::string& row, const std::string& col, const std::string& inner) {
-    return "<item><dataitem file=\"SP.pli\" row=\"" + row + "\" col=\"" + col + "\"/>" + inner + "</item>";
+std::string Item(const std::string& row, const std::string& col, const std::string& inner,
+                 const std::string& file = "SP.pli") {
+    return "<item><dataitem file=\"" + file + "\" row=\"" + row + "\" col=\"" + col + "\"/>" + inner + "</item>";
+}
+// What the look-up of a position key prints.
+std::string LookedUp(const std::string& key, bool found = true) {
+    return "Looking for " + key + ".. " + (found ? "Found!\n" : "Not found.\n");
 }
 std::string Values(const std::vector<std::string>& values) {
     std::string text = "<values>";
@@ -415,33 +420,44 @@ TEST_F(RulesEdgeCases, Specialization) {
    PUT LIST(X, N, T(1));
  END SP;
 )"}});
-    const std::string m = Item("6", "8", "");  // M in X = M + 1
+    const std::string m = LookedUp("%SP.pli%6%8"), started = "Domain Started\n";  // M in X = M + 1
     const struct {
         const char* edgeCase;
         std::string points;                 // the "points" section
         std::vector<std::string> settings;  // besides OutPath and SliceName
         std::string header;                 // the header's lines after the settings (in column 2)
-        std::string messages;               // the run's report after "Domain Started"
+        std::string printed;                // the run's report
         std::string assignment;             // X's assignment, without blanks
     } cases[] = {
         // Values keep the order they were written in (a recorded choice).
         {"values 1, 2 and 3 make one list, listed in the header",
-         Item("6", "8", Values({"1", "2", "3"})), {}, " Values given:\n\n  M[6:8] = 1, 2, 3\n", "", "X=M+1;"},
+         Item("6", "8", Values({"1", "2", "3"})), {}, " Values given:\n\n  M[6:8] = 1, 2, 3\n", m + started, "X=M+1;"},
         {"values without children win over a listname", Item("6", "8", "<values></values><listname value=\"L\"/>"),
-         {}, " Values given:\n\n", "", "X=M+1;"},
+         {}, " Values given:\n\n", m + started, "X=M+1;"},
         {"two items of one node make one list",
-         Item("6", "8", Values({"1"})) + Item("6", "8", Values({"2"})), {}, " Values given:\n\n  M[6:8] = 1, 2\n", "",
-         "X=M+1;"},
+         Item("6", "8", Values({"1"})) + Item("6", "8", Values({"2"})), {}, " Values given:\n\n  M[6:8] = 1, 2\n",
+         m + m + started, "X=M+1;"},
         {"a value without text adds nothing",
          Item("6", "8", "<values><value><literal/></value><value><literal value=\"\"/></value></values>"), {},
-         " Values given:\n\n", "", "X=M+1;"},
+         " Values given:\n\n", m + started, "X=M+1;"},
         // 19401 once, though several passes run.
         {"a value the propagation does not take is reported on the first pass only",
          Item("6", "8", Values({"4", "ABC"})), {"PLIRules.MultiSpec=yes"}, " Values given:\n\n  M[6:8] = 4, ABC\n",
-         "19401 warning SP.pli:6:8 The value ABC was not applied: the point names no variable or the value is not a "
-         "literal.\n",
+         m + started +
+             "19401 warning SP.pli:6:8 The value ABC was not applied: the point names no variable or the value is not "
+             "a literal.\n",
          "X=4+1;"},
-        {"without points the program is written with M19411", "", {}, " No values were given.\n\n", "", "X=M+1;"},
+        // The key's file is found by its name and extension, in any case.
+        {"a position key names its file by name, in any case, in any folder",
+         Item("6", "8", Values({"4"}), "src/sp.PLI"), {}, " Values given:\n\n  M[6:8] = 4\n",
+         LookedUp("%src/sp.PLI%6%8") + started, "X=4+1;"},
+        // Line 6, column 5 is the blank after X: no point, no value.
+        {"a key where no node starts is passed over", Item("6", "5", Values({"4"})), {},
+         " No values were given.\n\n", LookedUp("%SP.pli%6%5", false) + started, "X=M+1;"},
+        {"an item without a dataitem is passed over", "<item>" + Values({"4"}) + "</item>", {},
+         " No values were given.\n\n", started, "X=M+1;"},
+        {"without points the program is written with M19411", "", {}, " No values were given.\n\n", started,
+         "X=M+1;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edgeCase);
@@ -451,9 +467,7 @@ TEST_F(RulesEdgeCases, Specialization) {
         settings.insert(settings.end(), c.settings.begin(), c.settings.end());
         const HostRun run = Rules("specialize", settings, {"--description", "d.xml", "SP.pli"});
         EXPECT_EQ(run.code, 0) << run.err;
-        const std::size_t started = run.out.find("Domain Started\n");
-        ASSERT_NE(started, std::string::npos) << run.out;
-        EXPECT_EQ(run.out.substr(started + 15), c.messages + "return code 0\n");
+        EXPECT_EQ(run.out, c.printed + "return code 0\n");
         const std::string text = ReadAll(project / "out" / "SP_S.pli");
         const std::size_t passes = text.find("Specialization passes");
         const std::size_t from = text.find("\n\n", passes) + 2, to = text.find(" */\n", from);
