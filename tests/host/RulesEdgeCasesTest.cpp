@@ -116,8 +116,7 @@ TEST_F(RulesEdgeCases, ImpactAnalysis) {
     } cases[] = {
         // The INITIAL value reaches D's use: its constant stands on the
         // definition's side, with no declaration.
-        {"an INITIAL is a definition", {}, {}, "def-use relations: 3\n", std::string(kInitialReachesD) + kAReachesItsUses},
-        {"without ExportControlDep no control dependence and no \"Write CD\"", {}, {},
+        {"an INITIAL is a definition; without ExportControlDep no control dependence and no \"Write CD\"", {}, {},
          "def-use relations: 3\n", std::string(kInitialReachesD) + kAReachesItsUses},
         // Without cross-reference ids no record can name its nodes; the
         // relations still count.
@@ -138,24 +137,6 @@ TEST_F(RulesEdgeCases, ImpactAnalysis) {
         EXPECT_EQ(run.out, c.printed + "return code 0\n");
         EXPECT_EQ(FlowTable("IMP.pli", 3), "flow \"IMP.pli\"\ntable 3 dependencies\n" + c.table);
     }
-}
-
-// dce renames the entries of the programs it writes and the calls of them
-// alike: a PACKAGE's procedures as the outermost ones, so that the outputs
-// link.
-TEST_F(RulesEdgeCases, DeadCodeRenamesThePackagesProceduresAsItsCallers) {
-    Verify({{"MAINP.pli", " MAINP: PROC OPTIONS(MAIN);\n   DCL SUBA ENTRY EXTERNAL;\n   CALL SUBA;\n END MAINP;\n"},
-            {"PK.pli", " PK: PACKAGE EXPORTS(*);\n SUBA: PROC;\n   DISPLAY('A');\n END SUBA;\n"
-                       " SUBX: PROC;\n   DISPLAY('X');\n END SUBX;\n END PK;\n"}});
-    const HostRun run = Rules("dce", {"PLIRules.OutPath=out/", "PLIRules.SliceName=D"}, {});
-    ASSERT_EQ(run.code, 0) << run.out << run.err;
-    const std::string caller = ReadAll(project / "out" / "MAINP_D.pli");
-    const std::string package = ReadAll(project / "out" / "PK_D.pli");
-    EXPECT_NE(caller.find("CALL SUBA_D;"), std::string::npos) << caller;
-    EXPECT_NE(package.find("SUBA_D: PROC;"), std::string::npos) << package;
-    EXPECT_NE(package.find("END SUBA_D;"), std::string::npos) << package;
-    EXPECT_EQ(package.find("DISPLAY('X')"), std::string::npos) << package;
-    EXPECT_TRUE(ParsesGood("out/PK_D.pli")) << package;
 }
 
 // Specialization writes the literal for every reference it folds: in a
@@ -502,7 +483,8 @@ TEST_F(RulesEdgeCases, GlobalDeadCode) {
         std::vector<std::pair<std::string, std::string>> texts;  // a file and a text it holds
     } cases[] = {
         // PK defines the reached SUBA and the unreached SUBX: written without
-        // SUBX, SUBA renamed; MID calls it, MAINP calls MID: both written
+        // SUBX, SUBA renamed as its callers call it (a package's procedure
+        // as an outermost one); MID calls it, MAINP calls MID: both written
         // again, calling the new names. LOC is no one's matter yet.
         {"a source of a reached and an unreached program, and its callers, transitively", false, {},
          rewritten + "MAINP.pli" + rewrittenEnd + rewritten + "MID.pli" + rewrittenEnd + nothing + "sub/LOC.pli" +
