@@ -375,6 +375,35 @@ TEST_F(RulesEdgeCases, BranchPruning) {
     EXPECT_TRUE(ParsesGood("out/BP_S.pli")) << text;
 }
 
+// Branch pruning in set mode, as the IMS analysis runs it: the statements of
+// the branches that never run are recorded (the DL/I calls among them
+// reported), the program is left as it is (the last call is analysed).
+TEST_F(RulesEdgeCases, BranchPruningSetMode) {
+    Verify({{"IM.pli", R"( IM: PROC OPTIONS(MAIN);
+   DCL PLITDLI ENTRY EXTERNAL;
+   DCL (N FIXED BIN(31), PCB PTR, IOA CHAR(80));
+   DCL DEBUG BIT(1) STATIC INIT('0'B);
+   DO WHILE(DEBUG);
+     CALL PLITDLI(N, PCB, IOA);
+   END;
+   IF DEBUG THEN CALL PLITDLI(N, PCB, IOA);
+   CALL PLITDLI(N, PCB, IOA);
+ END IM;
+)"}});
+    const HostRun run = Rules("ims", {}, {"IM.pli"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string dead = " The IMS call PLITDLI lies in code that never runs: it is not analysed.\n";
+    const struct {
+        const char* edgeCase;
+        std::string reported;
+    } cases[] = {
+        {"DO WHILE always false: its body is recorded", "19550 warning IM.pli:6:11" + dead},
+        {"IF always false: its THEN is recorded", "19550 warning IM.pli:8:23" + dead},
+    };
+    for (const auto& c : cases) EXPECT_NE(run.out.find(c.reported), std::string::npos) << c.edgeCase << "\n" << run.out;
+    EXPECT_EQ(run.out, cases[0].reported + cases[1].reported + "return code 0\n");
+}
+
 // Specialization descriptions: the values each point gets, as the header
 // of the output lists them, the messages and the folded statement.
 std::string Item(const std::string& row, const std::string& col, const std::string& inner,
