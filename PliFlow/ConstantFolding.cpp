@@ -6,6 +6,7 @@
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -80,6 +81,16 @@ bool StringValuePosition(CNode* parent, CNode* child) {
     return false;
 }
 
+// Whether `child` is a value a DO assigns to its arithmetic control variable
+// (the start, REPEAT) or compares it with or adds to it (TO, BY, UPTHRU,
+// DOWNTHRU): as in an assignment, the operand's own precision never shows.
+bool ControlValue(CpliDoHeader* header, CNode* child) {
+    const CNode* values[] = {header->GetInit(),   header->GetTo(),     header->GetBy(),
+                             header->GetRepeat(), header->GetUpthru(), header->GetDownthru()};
+    return std::find(std::begin(values), std::end(values), child) != std::end(values) &&
+           IsArithmetic(WrittenType(header->GetIterator()));
+}
+
 // Whether a whole number written as a decimal literal reads the same as the
 // reference (or call) there: its own precision must not show, so only a
 // comparison with, or + - * over, another arithmetic operand (all the way
@@ -103,6 +114,7 @@ bool NumberValuePosition(CNode* node, bool negative) {
         if (auto* assignment = NodeIf<CpliAssignment>(parent))
             return assignment->GetSrc() == child && assignment->Operation == CpliBinaryOp::Nop &&
                    !assignment->by_name && IsArithmetic(WrittenType(assignment->GetDest()));
+        if (auto* header = NodeIf<CpliDoHeader>(parent)) return ControlValue(header, child);
         if (auto* list = NodeIf<CSequence>(parent)) {
             auto* slice = NodeIf<CpliSlice>(TreeInfo::GetParent(list));
             return slice && slice->GetArguments() == list;
@@ -369,18 +381,36 @@ ProgConstantFolding::~ProgConstantFolding() = default;
 
 namespace {
 
+// A multiple assignment is written from its written form, whose source is
+// the expression as written: where that is the reference replaced (`A, C =
+// K;`: each of the parser's assignments reads K through a node of its own,
+// the form through a third, all at K's place), it takes the literal too. An
+// expression around the reference (`A, C = K + 1;`) and a DO's headers are
+// the parser's own nodes: the replacement is seen there.
+void ReplaceInWrittenForm(CNode* statement, CNode* node, CNode* literal) {
+    auto* written = NodeIf<CpliStatement>(statement);
+    NodeRef* form = written ? written->Prosynthesis : nullptr;
+    auto* assignment = form ? NodeIf<CpliAssnProsynthesis>(form->Get()) : nullptr;
+    CNode* source = assignment && assignment->Right ? assignment->Right->Get() : nullptr;
+    if (source && source->Mark() == node->Mark() && source->NodeStart() == node->NodeStart() &&
+        source->NodeEnd() == node->NodeEnd())
+        assignment->Right->Set(literal);
+}
+
 // Puts the literal in the node's place; false when the node is no longer in
 // the tree.
 bool Install(CNode* node, const ConstValue& value, std::vector<CNode*>& changed) {
     NodeRef* link = LinkOf(node);
     CpliExpr* literal = link ? Literal(value) : nullptr;
     if (!literal) return false;
-    if (CNode* statement = StatementOf(node)) changed.push_back(statement);
+    CNode* statement = StatementOf(node);
+    if (statement) changed.push_back(statement);
     // The literal stands where the text it replaces stood: a writer that
     // keeps the source puts it there, on that text's line.
     literal->SetNodeStart(node->NodeStart());
     literal->SetNodeEnd(node->NodeEnd());
     link->Set(literal);
+    ReplaceInWrittenForm(statement, node, literal);
     return true;
 }
 

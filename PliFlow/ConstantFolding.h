@@ -7,7 +7,9 @@
 //   the same length anywhere a value is read; a whole number only where the
 //   precision of its operand does not show (a comparison or + - * with
 //   another arithmetic operand, the source of an arithmetic assignment, a
-//   subscript).
+//   subscript, a start, TO, BY, REPEAT, UPTHRU or DOWNTHRU value of an
+//   arithmetic DO control variable). Every written form that holds the
+//   reference (a multiple assignment's) gets the literal too.
 // - ReplaceProcByRetValues: a call of an internal function that only
 //   computes (no call, I/O, ON-unit, GOTO, nothing written but its own
 //   AUTOMATIC variables) and returns one value on every path becomes that

@@ -17,6 +17,11 @@ using Bits = std::vector<std::uint64_t>;
 bool Test(const Bits& bits, std::size_t i) { return (bits[i / 64] >> (i % 64)) & 1U; }
 void Set(Bits& bits, std::size_t i) { bits[i / 64] |= std::uint64_t(1) << (i % 64); }
 
+CSequence* InitialOf(CpliConstructor* constructor) {
+    CSequence* initial = constructor ? constructor->GetInitial() : nullptr;
+    return initial && initial->First() ? initial : nullptr;
+}
+
 bool IsArray(const CpliDeclare* declaration) {
     return declaration && dynamic_cast<CpliArray*>(declaration->Type.Get());
 }
@@ -49,6 +54,7 @@ struct ProgDDG_IA::State {
 
     void CollectSites();
     void AddSite(CNode* statement, CNode* node, int vertex);
+    void AddInitialSites(CpliDeclare* declaration, int vertex);
     void MakeSlots();
     const UnitGraph& Unit(const CNode* unit);
     void Relate(const std::vector<std::size_t>& slotSites, const CNode* unit, std::vector<DefUseRelation>& out);
@@ -73,8 +79,32 @@ void ProgDDG_IA::State::AddSite(CNode* statement, CNode* node, int vertex) {
     }
 }
 
+// A block's INITIAL values are assigned as the block is entered, wherever
+// its DECLARE stands: a definition of each variable (and member) with an
+// INITIAL, at the block's vertex. BASED and CONTROLLED storage takes its
+// INITIAL at ALLOCATE, a parameter its value from the caller.
+void ProgDDG_IA::State::AddInitialSites(CpliDeclare* declaration, int vertex) {
+    auto* variable = NodeIf<CpliVarDeclare>(declaration);
+    if (!variable || variable->parameter || variable->storage == CpliVarDeclare::sBASED ||
+        variable->storage == CpliVarDeclare::sCONTROLLED)
+        return;
+    CpliConstructor* constructor = variable->GetTypeConstructor();
+    if (auto* array = NodeIf<CpliArrayConstructor>(constructor); array && !InitialOf(array)) constructor = array->GetItem();
+    if (CSequence* initial = InitialOf(constructor))
+        for (long long at : layout.alias.GetVarLocations(variable, nullptr))
+            if (at > 0) {
+                sites.push_back({variable, variable, variable, at, std::max<long long>(GetSize(variable), 1), true,
+                                 false, false, initial});
+                vertexOfSite.push_back(vertex);
+            }
+    auto* structure = NodeIf<CpliStructureConstructor>(constructor);
+    for (CSeqIterator member(structure ? structure->GetFields() : nullptr); member; ++member)
+        AddInitialSites(NodeIf<CpliDeclare>(*member), vertex);
+}
+
 // The references of each vertex's statement, not those of the statements
-// nested in it (they have vertices of their own).
+// nested in it (they have vertices of their own); a block's vertex first
+// defines its INITIAL values.
 void ProgDDG_IA::State::CollectSites() {
     const std::vector<CFGNode>& nodes = builder.Nodes();
     firstSite.reserve(nodes.size() + 1);
@@ -83,6 +113,10 @@ void ProgDDG_IA::State::CollectSites() {
         firstSite.push_back(sites.size());
         CNode* statement = nodes[std::size_t(vertex)].statement;
         if (!statement) continue;
+        if (auto* block = NodeIf<CpliBlock>(statement); block && !NodeIf<CpliPackage>(block))
+            if (NodeRefPList* declarations = block->GetSubDeclarations())
+                for (NodeRefPEntry* e = declarations->First(); e; e = e->Next())
+                    AddInitialSites(NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr), vertex);
         std::vector<CNode*> inOrder;
         pending.assign(1, statement);
         while (!pending.empty()) {

@@ -15,6 +15,9 @@
 // overwrites nothing: it may be one element, nor does one through a pointer
 // that may point at several places). A use reads before its own statement
 // defines.
+//
+// A block's INITIAL values are definitions at the block's vertex (its
+// entry): a site whose statement and reference are the declaration itself.
 #include "PliFlow/Export.h"
 
 #include <memory>
@@ -27,7 +30,9 @@ class ProgCFGBuilder;
 struct MemoryLayout;
 
 struct DefUseSite {
-    CNode* statement = nullptr;   // the statement of the vertex it is in
+    // The statement of the vertex it is in; for an INITIAL value, the
+    // declaration (as is its reference).
+    CNode* statement = nullptr;
     CNode* reference = nullptr;   // the variable reference
     CpliDeclare* declaration = nullptr;
     long long location = 0, size = 0;  // the place it touches
@@ -35,6 +40,8 @@ struct DefUseSite {
     // One of several places the reference may touch (through a pointer):
     // its definition may leave the place as it was.
     bool mayDefine = false;
+    // A definition by a declaration's INITIAL: its list of values.
+    CNode* initial = nullptr;
 };
 
 struct DefUseRelation {

@@ -40,12 +40,29 @@ CNode* BaseVariable(CNode* node) {
 // without an id has no entity a reader could follow.
 bool HasId(CNode* node) { return node && !crossweb::GetCWID(node).isEmpty(); }
 
+// The first constant of an INITIAL, depth first in son order, not inside a
+// variable reference (a subscript); null for none.
+CNode* FirstInitialConstant(CNode* node) {
+    if (!node || NodeIf<CpliVar>(node)) return nullptr;
+    if (NodeIf<CpliConst>(node)) return node;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (CNode* found = FirstInitialConstant(son->Get())) return found;
+    return nullptr;
+}
+
 void WriteDependency(int type, const DefUseSite& left, const DefUseSite& right, long long leftLocation,
                      long long leftSize, long long rightLocation, long long rightSize) {
     CNode* leftNode = BaseVariable(left.reference);
     CNode* rightNode = BaseVariable(right.reference);
-    if (!HasId(leftNode) || !HasId(rightNode) || !HasId(left.declaration) || !HasId(right.declaration)) return;
-    GdfDB::AddDependency(type, leftNode, rightNode, left.declaration, right.declaration, long(leftLocation),
+    CNode* leftDeclaration = left.declaration;
+    if (!HasId(leftNode) || !HasId(rightNode) || !HasId(leftDeclaration) || !HasId(right.declaration)) return;
+    // A value a declaration's INITIAL gives is told by its constant (the
+    // declaration itself when it has none), with no declaration on that side.
+    if (left.initial) {
+        if (CNode* constant = FirstInitialConstant(left.initial)) leftNode = constant;
+        leftDeclaration = nullptr;
+    }
+    GdfDB::AddDependency(type, leftNode, rightNode, leftDeclaration, right.declaration, long(leftLocation),
                          long(leftSize), long(rightLocation), long(rightSize));
 }
 

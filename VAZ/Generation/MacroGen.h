@@ -171,6 +171,9 @@ protected:
     bool bracketText_ = true;
     bool copyBeforeGen_ = false;
     std::vector<CpliProcedure*> topProcedures_;
+    // The procedures of the packages in the program block: entries of the
+    // program as the top procedures are, renamed with them.
+    std::vector<CpliProcedure*> packageProcedures_;
 
 private:
     // ---- tables (MacroGenInit.cpp)
@@ -182,6 +185,12 @@ private:
     void CollectTopProcedures();
     void MarkProcedureFrame(CpliProcedure* procedure);
     void MarkTopProcedureFrames();
+    // Top procedures, then package procedures.
+    template <class Visit>
+    void ForEachEntryProcedure(Visit visit) const {
+        for (CpliProcedure* procedure : topProcedures_) visit(procedure);
+        for (CpliProcedure* procedure : packageProcedures_) visit(procedure);
+    }
     void BuildEvents();
     void ValidateDeletions();
     void SeedChangedFiles();

@@ -212,6 +212,10 @@ void MacroGen::CollectTopProcedures() {
     CpliProgramBlock* block = program_->GetProgramBlock();
     if (!block || !block->GetBody()) return;
     for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next()) {
+        if (auto* package = NodeIf<CpliPackage>(slot->Get()); package && Usable(package) && package->GetBody())
+            for (NodeRef* inner = package->GetBody()->First(); inner; inner = inner->Next())
+                if (auto* member = NodeIf<CpliProcedure>(inner->Get()); Usable(member))
+                    packageProcedures_.push_back(member);
         auto* procedure = NodeIf<CpliProcedure>(slot->Get());
         if (!procedure) continue;
         if (!IsParserMadeProcedure(procedure)) {
@@ -353,13 +357,16 @@ void MacroGen::MarkProcedureFrame(CpliProcedure* procedure) {
     if (copy.end) AddDeletion(copy.end, 0, 3, false, StatementStart(copy.end), Pos(copy.end->NodeEnd()));
 }
 
+// The entries a rules run renames: their PROCEDURE and END statements are
+// written anew from the tree.
 void MacroGen::MarkTopProcedureFrames() {
-    for (CpliProcedure* procedure : topProcedures_)
+    ForEachEntryProcedure([&](CpliProcedure* procedure) {
         if (changedFiles_.count(Pos(procedure->NodeStart()).file)) MarkProcedureFrame(procedure);
+    });
 }
 
 void MacroGen::MarkAllTopProcedureFrames() {
-    for (CpliProcedure* procedure : topProcedures_) MarkProcedureFrame(procedure);
+    ForEachEntryProcedure([&](CpliProcedure* procedure) { MarkProcedureFrame(procedure); });
 }
 
 // ------------------------------------------------------------ events
