@@ -736,6 +736,21 @@ const CNode* RewrittenMemberIncludedElsewhere(CpliProcedure* procedure, const De
     return found;
 }
 
+// 12. A call of the entry in a statement of an include member: its DO group
+// would be written half into the member, half after its %INCLUDE. By
+// reference the call keeps its place, renamed. The first such call.
+const CNode* CallInAMember(CNode* root, const ProgramCalls& calls) {
+    const CNode* found = nullptr;
+    AnyNodeBelow(root, [&](CNode* node) {
+        auto* call = NodeIf<CpliCall>(node);
+        auto* callee = call ? NodeIf<CpliVar>(call->GetValue()) : nullptr;
+        if (!callee || call->NodeStart().File() == 0 || !calls.NamesSlicedEntry(callee->GetDeclare())) return false;
+        found = call;
+        return true;
+    });
+    return found;
+}
+
 // 7. A parameter or a RETURNS value with a "*" extent: a caller's AUTOMATIC
 // copy or temporary cannot have one.
 bool StarExtentInTheInterface(CpliProcedure* procedure) {
@@ -1134,6 +1149,18 @@ const CNode* EntryCalledInADeclaration(CNode* root, const ProgramCalls& calls) {
     return first;
 }
 
+// 16. A procedure of the slice whose text starts in an include member: the
+// writers keep a member's text as its %INCLUDE, and a procedure moved out of
+// the program with it cannot be written apart (the slice lost its header, the
+// complement statements of its own). The first such procedure. (A call of
+// the entry in a member's statement is the other part of the row: the
+// arguments the globals add have no place in the member's text.)
+CpliProcedure* ProcedureInAMember(const Dependencies& deps) {
+    for (CpliProcedure* dependent : deps.procedures.items)
+        if (dependent->NodeStart().File() != 0) return dependent;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // The table.
 
@@ -1239,6 +1266,8 @@ const Condition kConditions[] = {
      [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValue(s) : nullptr); }, Where::EveryProgram},
     {"12", Remedy::ByReference, 0,
      [](const SliceCase& s) { return At(RewrittenMemberIncludedElsewhere(s.procedure, s.deps)); }},
+    {"12", Remedy::ByReference, 0, [](const SliceCase& s) { return At(CallInAMember(s.root(), s.calls)); },
+     Where::EveryProgram},
 
     {"1a", Remedy::Refuse, 19302,
      [](const SliceCase& s) { return At(IntermediateDependency(s.procedure, s.deps) ? s.procedure : nullptr); }},
@@ -1276,6 +1305,13 @@ const Condition kConditions[] = {
          String name;
          const CNode* at = SharedProcedureWithState(s.program, s.procedure, s.deps, name);
          return At(at, name);
+     }},
+    {"16", Remedy::Refuse, 19333,
+     [](const SliceCase& s) {
+         if (CpliProcedure* inMember = ProcedureInAMember(s.deps))
+             return At(inMember, SliceContext::GetProcedureName(inMember));
+         const CNode* call = PassedGlobals(s.deps).empty() ? nullptr : CallInAMember(s.root(), s.calls);
+         return At(call, SliceContext::GetProcedureName(s.procedure));
      }},
     {"15", Remedy::Refuse, 19332,
      [](const SliceCase& s) { return At(EntryCalledInADeclaration(s.root(), s.calls)); }, Where::EveryProgram},

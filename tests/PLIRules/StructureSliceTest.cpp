@@ -449,6 +449,20 @@ TEST_F(StructureSliceTest, APositionInAnIncludeMemberIsFoundThere) {
     EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
 }
 
+// A procedure whose whole text is an include member cannot be written apart
+// from the program: the slice lost its header and the complement its own
+// statements, with status good. It is refused, at the member's position as
+// at the main source's.
+TEST_F(StructureSliceTest, AProcedureWrittenInAnIncludeMemberIsRefused) {
+    std::filesystem::create_directories(project_ / "inc");
+    std::ofstream(project_ / "inc" / "PMEM.pli") << " P: PROC;\n N = N + 1;\n END P;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    const std::string source = "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nPUT SKIP LIST(N);\n%INCLUDE PMEM;\nEND M;";
+    EXPECT_EQ(Slice(source, 2, 2, "PMEM.pli"), std::vector<int>{19333});
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S_Compl.pli"));
+}
+
 // A statement of the sliced procedure that an include member holds: its
 // qualified references are written into the member, which goes changed
 // beside the output where the kept %INCLUDE finds it. A member the program
