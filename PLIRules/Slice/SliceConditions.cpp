@@ -922,15 +922,18 @@ String ConditionNamed(CpliCondition* condition) {
 }
 
 // The entry or entry value a call in the procedures of the slice goes to
-// when that is no procedure of theirs (an external entry, another outermost
-// procedure, an entry value); null for a call of one of them or a builtin.
+// when that is no procedure of theirs nor nested in one (an external entry,
+// another outermost procedure, an entry value); null for a call of one of
+// them or a builtin.
 CpliDeclare* CalleeOutsideTheSlice(CNode* node, const Dependencies& deps) {
     auto* call = NodeIf<CpliCall>(node);
     auto* callee = call ? NodeIf<CpliVar>(call->GetValue()) : nullptr;
     CpliDeclare* declaration = callee ? callee->GetDeclare() : nullptr;
     if (!declaration || (!EntryDeclaration(declaration) && !TypeHolds<CpliEntryType>(declaration))) return nullptr;
     CpliProcedure* procedure = ImplementingProcedure(declaration);
-    return procedure && deps.procedures.Contains(procedure) ? nullptr : declaration;
+    const bool inside = procedure && std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
+                                                 [&](CpliProcedure* dependent) { return Encloses(dependent, procedure); });
+    return inside ? nullptr : declaration;
 }
 
 // A call in the procedures of the slice of code outside them, which the
