@@ -402,6 +402,31 @@ void MarkAccess(const CNode* node, const Access& access) {
 
 
 
+// A parameter made of a global takes the global's extents with "*" where
+// they are not constants: its own bounds would be taken when the procedure
+// is entered, in its scope (a parameter named in them may be bound later,
+// and a global named there may have changed since the data was made), while
+// the argument, the global itself, keeps the extents it was made with.
+void TakeExtentsFromTheArgument(CpliDeclare* parameter) {
+    bool changed = false;
+    AnyNodeBelow(parameter, [&](CNode* node) {
+        if (auto* dimension = NodeIf<CpliDimension>(node)) {
+            auto* lower = NodeIf<CpliBound>(dimension->GetLowerBound());
+            auto* upper = NodeIf<CpliBound>(dimension->GetUpperBound());
+            if ((lower && VariableBound(lower)) || (upper && VariableBound(upper))) {
+                dimension->SetLowerBound(nullptr);
+                if (upper) upper->SetBound(new CpliAsterisk());
+                changed = true;
+            }
+        } else if (auto* bound = NodeIf<CpliBound>(node); bound && VariableBound(bound)) {
+            bound->SetBound(new CpliAsterisk());
+            changed = true;
+        }
+        return false;
+    });
+    if (changed) SliceState::Current->SliceInvalidator->Invalidate(parameter, Invalidator::Touch);
+}
+
 // Declares the global in the procedure; true when it became a parameter of
 // the procedure's entries (appended to their lists), which every call then
 // passes in the same place.
@@ -421,7 +446,10 @@ bool AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, co
     // A CONTROLLED parameter keeps its storage class: the calls pass their
     // generations.
     auto* var = NodeIf<CpliVarDeclare>(copy);
-    if (!(var && var->storage == CpliVarDeclare::sCONTROLLED)) MakeParameterDeclaration(copy);
+    if (!(var && var->storage == CpliVarDeclare::sCONTROLLED)) {
+        MakeParameterDeclaration(copy);
+        TakeExtentsFromTheArgument(copy);
+    }
     ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
         if (auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor())) {
             constructor->GetParameters()->AddToTail(slot);

@@ -44,21 +44,33 @@ CpliDeclare* GlobalNamedLikeALocal(CpliProcedure* procedure, const Dependencies&
     return nullptr;
 }
 
+using DeclarationSet = std::unordered_set<const CpliDeclare*>;
+DeclarationSet DeclarationsInside(CpliProcedure* outer);
+
+String UpperName(const CpliDeclare* declaration) {
+    String name(declaration->Repr);
+    return name.Upper();
+}
+
 // A global that would go into a parameter structure under the name of a
-// member of other data the slice declares (SEG_PTR beside SEQ_CB.SEG_PTR):
-// a procedure taken along refers to it by name, and as a member of a
-// parameter structure the name would be ambiguous, where a global of its
-// own is not. The first such global; null when there is none.
+// member of other data the slice declares (SEG_PTR beside SEQ_CB.SEG_PTR, or
+// a structure of the sliced procedure's own with a member G): a procedure
+// taken along refers to it by name, and as a member of a parameter structure
+// the name would be ambiguous, where a global of its own at level 1 is not.
+// The first such global; null when there is none.
 CpliDeclare* CopiedGlobalNamedLikeAMember(const Dependencies& deps) {
     NameSet members;
-    for (CpliDeclare* global : deps.promoted.items)
-        AnyNodeBelow(global, [&](CNode* node) {
-            if (auto* member = NodeIf<CpliDeclare>(node); member && member != global)
-                members.insert(String(member->Repr));
+    auto collect = [&](const CpliDeclare* outer) {
+        AnyNodeBelow(const_cast<CpliDeclare*>(outer), [&](CNode* node) {
+            if (auto* member = NodeIf<CpliDeclare>(node); member && member != outer) members.insert(UpperName(member));
             return false;
         });
+    };
+    for (CpliDeclare* global : deps.promoted.items) collect(global);
+    for (CpliProcedure* dependent : deps.procedures.items)
+        for (const CpliDeclare* local : DeclarationsInside(dependent)) collect(local);
     for (CpliDeclare* global : deps.promoted.items)
-        if (PassingOf(global, deps) == Passing::Copied && members.count(String(global->Repr))) return global;
+        if (PassingOf(global, deps) == Passing::Copied && members.count(UpperName(global))) return global;
     return nullptr;
 }
 
@@ -150,8 +162,6 @@ CpliDeclare* StorageOf(CpliDeclare* declaration) {
     }
     return storage;
 }
-
-using DeclarationSet = std::unordered_set<const CpliDeclare*>;
 
 // The calls with arguments in one program, by the procedure each calls, and
 // where the parameters of its procedures stand; read from the tree, since
@@ -434,10 +444,21 @@ std::vector<CpliDeclare*> PassedGlobals(const Dependencies& deps) {
     return passed;
 }
 
+bool DeclaresMemberNamed(CpliBlock* block, const String& name);
+
+// Whether a block around the call, inside the one that declares the global,
+// declares a member named like it: the name there takes the member.
+bool MemberHidesIt(const String& name, const std::vector<CpliBlock*>& blocks, const CpliBlock* declaring) {
+    const auto outer = std::find(blocks.begin(), blocks.end(), declaring);
+    return std::any_of(outer == blocks.end() ? blocks.begin() : outer + 1, blocks.end(),
+                       [&](CpliBlock* block) { return DeclaresMemberNamed(block, name); });
+}
+
 // 2c. A call of the procedure where the name of a global it passes means
 // another declaration (a local of the caller or of a BEGIN block around the
-// call): the added argument and the copies, written by name, would read and
-// write that one. The first such call.
+// call, or a member of a structure declared there): the added argument and
+// the copies, written by name, would read and write that one, in either
+// form. The first such call.
 const CNode* CallWhereAGlobalIsShadowed(CNode* node, CpliProcedure* procedure, const std::vector<CpliDeclare*>& passed,
                                         std::vector<CpliBlock*>& blocks, String& shadowed) {
     if (!node) return nullptr;
@@ -447,7 +468,8 @@ const CNode* CallWhereAGlobalIsShadowed(CNode* node, CpliProcedure* procedure, c
     if (auto* call = NodeIf<CpliCall>(node); call && !blocks.empty() && ProcedureCalled(call) == procedure)
         for (CpliDeclare* global : passed) {
             CpliBlock* declaring = nullptr;
-            if (DeclarationSeen(global->Repr, blocks, declaring) == global) continue;
+            if (DeclarationSeen(global->Repr, blocks, declaring) == global && !MemberHidesIt(global->Repr, blocks, declaring))
+                continue;
             shadowed = global->Repr;
             found = call;
             break;
@@ -507,41 +529,6 @@ const CNode* LabelValueFromOutside(const Dependencies& deps, String& name) {
         if (found) return found;
     }
     return nullptr;
-}
-
-// 3c. An ON-unit outside the procedures of the slice that they can enter
-// (its condition is one the computation or the I/O raises, or they SIGNAL a
-// condition) and that leaves by GO TO or refers to a global the slice would
-// copy: the unit runs while the slice works on the copies, and a GO TO out
-// of it skips the copy-back. The first such ON statement.
-const CNode* OnUnitEnteredFromTheSlice(CpliProgram* program, const Dependencies& deps) {
-    bool signals = false;
-    for (CpliProcedure* dependent : deps.procedures.items)
-        signals = signals || AnyNodeBelow(dependent, [](CNode* node) { return NodeIf<CpliSignal>(node) != nullptr; });
-    auto leavesOrCopies = [&](CNode* unit) {
-        return AnyNodeBelow(unit, [&](CNode* node) {
-            if (NodeIf<CpliGoto>(node)) return true;
-            auto* var = NodeIf<CpliVar>(node);
-            CpliDeclare* global = var ? TopLevel(var->GetDeclare()) : nullptr;
-            return global && deps.promoted.Contains(global) && PassingOf(global, deps) == Passing::Copied;
-        });
-    };
-    const CNode* found = nullptr;
-    std::vector<CNode*> pending{program->GetProgramBlock()};
-    while (!pending.empty() && !found) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        if (auto* procedure = NodeIf<CpliProcedure>(node); procedure && deps.procedures.Contains(procedure)) continue;
-        if (auto* on = NodeIf<CpliOn>(node)) {
-            auto* condition = NodeIf<CpliCondition>(on->GetCondition());
-            const bool named = condition && condition->type == CpliCondition::ctCONDITION;
-            if ((signals || !named) && leavesOrCopies(on->GetUnit())) found = on;
-            continue;
-        }
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-            if (son->Get()) pending.push_back(son->Get());
-    }
-    return found;
 }
 
 // The storages an argument may name: its own, and for a parameter of the
@@ -696,44 +683,6 @@ const CNode* SharedProcedureWithState(CpliProgram* program, CpliProcedure* proce
     return nullptr;
 }
 
-// Whether the procedure reaches storage through a locator: BASED data on
-// a locator other than ADDR of a variable, or a pointer-qualified reference.
-bool UsesLocators(CpliProcedure* procedure) {
-    return AnyNodeBelow(procedure, [](CNode* node) {
-        if (NodeIf<CpliLocator>(node)) return true;
-        auto* var = NodeIf<CpliVar>(node);
-        CpliDeclare* declaration = var ? TopLevel(var->GetDeclare()) : nullptr;
-        return declaration && UnknownStorage(StorageNamed(declaration));
-    });
-}
-
-// 6. ADDR of storage the slice would copy (a copied global, or what a call
-// passes the procedure as an argument), anywhere in the program, while the
-// procedures of the slice reach storage through locators: a pointer set
-// from it reaches the storage the copies stand for, and BASED data on it is
-// written or read past the copies (P = ADDR(K); ... B BASED(P)). The first
-// such ADDR.
-const CNode* AddressOfCopiedStorage(CNode* root, const ProgramCalls& calls, CpliProcedure* procedure,
-                                   const Dependencies& deps) {
-    DeclarationSet copied;
-    for (CpliDeclare* global : deps.promoted.items)
-        if (PassingOf(global, deps) == Passing::Copied) copied.insert(StorageOf(global));
-    for (CpliCall* call : calls.Of(procedure))
-        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
-            if (CpliDeclare* storage = StoragePassed(argument->Get())) copied.insert(storage);
-    const bool throughLocators = std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
-                                             [](CpliProcedure* dependent) { return UsesLocators(dependent); });
-    if (!throughLocators) return nullptr;
-    const CNode* found = nullptr;
-    AnyNodeBelow(root, [&](CNode* node) {
-        CpliDeclare* addressed = AddressedBy(node);
-        if (!addressed || !copied.count(addressed)) return false;
-        found = node;
-        return true;
-    });
-    return found;
-}
-
 // Whether some parameter of the procedure's entries passes the test.
 template <class Test>
 bool AnyParameter(CpliProcedure* procedure, Test test) {
@@ -782,6 +731,21 @@ const CNode* RewrittenMemberIncludedElsewhere(CpliProcedure* procedure, const De
         if (!var || !repeated.count(node->NodeStart().File()) || !qualified.count(TopLevel(var->GetDeclare())))
             return false;
         found = var;
+        return true;
+    });
+    return found;
+}
+
+// 12. A call of the entry in a statement of an include member: its DO group
+// would be written half into the member, half after its %INCLUDE. By
+// reference the call keeps its place, renamed. The first such call.
+const CNode* CallInAMember(CNode* root, const ProgramCalls& calls) {
+    const CNode* found = nullptr;
+    AnyNodeBelow(root, [&](CNode* node) {
+        auto* call = NodeIf<CpliCall>(node);
+        auto* callee = call ? NodeIf<CpliVar>(call->GetValue()) : nullptr;
+        if (!callee || call->NodeStart().File() == 0 || !calls.NamesSlicedEntry(callee->GetDeclare())) return false;
+        found = call;
         return true;
     });
     return found;
@@ -880,6 +844,327 @@ const CpliCall* CallThroughOutsideEntryValue(const ProgramCalls& calls, CpliProc
 }
 
 // ---------------------------------------------------------------------------
+// The facts of the by-value form that look past the slice's own statements:
+// what else can run while a call of the entry is active (ON-units, code
+// reached through addresses, entry values and calls out of the slice) and
+// how the data copied is declared. Where one is not proved, the run goes by
+// reference.
+
+// The storage a by-value call copies: the copied globals and what the
+// calls of the entry in the program pass (variables, elements, members).
+DeclarationSet CopiedStorage(const ProgramCalls& calls, CpliProcedure* procedure, const Dependencies& deps) {
+    DeclarationSet copied;
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied) copied.insert(StorageOf(global));
+    for (CpliCall* call : calls.Of(procedure))
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next())
+            if (CpliDeclare* storage = StoragePassed(argument->Get())) copied.insert(storage);
+    return copied;
+}
+
+// Every name under which the program reaches the copied storage: the
+// storage, DEFINED and BASED data over it, the parameters calls pass it to,
+// and the parameters of the sliced procedure, which the copies are.
+DeclarationSet NamesOfCopiedStorage(CNode* root, const ProgramCalls& calls, CpliProcedure* procedure,
+                                    const Dependencies& deps) {
+    DeclarationSet names = NamesOfStorage(root, CopiedStorage(calls, procedure, deps));
+    AnyParameter(procedure, [&](CNode* node) {
+        if (auto* parameter = NodeIf<CpliDeclare>(node)) names.insert(parameter);
+        return false;
+    });
+    return names;
+}
+
+bool NamesCopiedStorage(CpliDeclare* declaration, const DeclarationSet& names) {
+    CpliDeclare* top = declaration ? TopLevel(declaration) : nullptr;
+    return top && (names.count(top) || names.count(StorageNamed(top)));
+}
+
+// The outermost declaration of the data whose address the node takes (ADDR,
+// ADDRDATA); null for any other node.
+CpliDeclare* AddressTaken(CNode* node) {
+    auto* builtin = NodeIf<CpliBuiltinCall>(node);
+    if (!builtin || !builtin->GetArguments() ||
+        (builtin->description != CpliBuiltinCall::ADDR && builtin->description != CpliBuiltinCall::ADDRDATA))
+        return nullptr;
+    NodeRef* argument = builtin->GetArguments()->First();
+    return argument ? BaseDeclaration(argument->Get()) : nullptr;
+}
+
+// 6. The address of copied storage, under any of its names, taken anywhere
+// in the program (ADDR(G), ADDR of a parameter a call passes G to, of
+// DEFINED data over it): a pointer set from it reaches either the program's
+// storage or the copy, and whatever is read or written through it, on
+// either side, misses the one the call works on. BASED data can address
+// copied storage only through such a pointer. The first such address.
+const CNode* AddressOfCopiedStorage(CNode* root, const ProgramCalls& calls, CpliProcedure* procedure,
+                                    const Dependencies& deps) {
+    const DeclarationSet names = NamesOfCopiedStorage(root, calls, procedure, deps);
+    const CNode* found = nullptr;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (!NamesCopiedStorage(AddressTaken(node), names)) return false;
+        found = node;
+        return true;
+    });
+    return found;
+}
+
+// The condition name an ON or SIGNAL statement names (CONDITION(C)),
+// upper-cased; "*" when it names one the model does not resolve; empty for
+// any other condition.
+String ConditionNamed(CpliCondition* condition) {
+    if (!condition || condition->type != CpliCondition::ctCONDITION) return String();
+    NodeRef* first = condition->GetParameters() ? condition->GetParameters()->First() : nullptr;
+    auto* var = first ? NodeIf<CpliVar>(first->Get()) : nullptr;
+    CpliDeclare* declaration = var ? var->GetDeclare() : nullptr;
+    String name = declaration ? String(declaration->Repr) : String(u"*");
+    return name.Upper();
+}
+
+// The entry or entry value a call in the procedures of the slice goes to
+// when that is no procedure of theirs nor nested in one (an external entry,
+// another outermost procedure, an entry value); null for a call of one of
+// them or a builtin.
+CpliDeclare* CalleeOutsideTheSlice(CNode* node, const Dependencies& deps) {
+    auto* call = NodeIf<CpliCall>(node);
+    auto* callee = call ? NodeIf<CpliVar>(call->GetValue()) : nullptr;
+    CpliDeclare* declaration = callee ? callee->GetDeclare() : nullptr;
+    if (!declaration || (!EntryDeclaration(declaration) && !TypeHolds<CpliEntryType>(declaration))) return nullptr;
+    CpliProcedure* procedure = ImplementingProcedure(declaration);
+    const bool inside = procedure && std::any_of(deps.procedures.items.begin(), deps.procedures.items.end(),
+                                                 [&](CpliProcedure* dependent) { return Encloses(dependent, procedure); });
+    return inside ? nullptr : declaration;
+}
+
+// A call in the procedures of the slice of code outside them, which the
+// checks do not walk. The first one; null when there is none.
+const CNode* CallOutOfTheSlice(const Dependencies& deps) {
+    for (CpliProcedure* dependent : deps.procedures.items) {
+        const CNode* found = nullptr;
+        AnyNodeBelow(dependent, [&](CNode* node) {
+            if (!CalleeOutsideTheSlice(node, deps)) return false;
+            found = node;
+            return true;
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// Whether code run from an ON-unit (the unit and every procedure it calls,
+// followed through the program) may meet the copies: a GO TO (it may leave
+// past the copy-back), a reference under any name of the copied storage, or
+// a call the program cannot follow (an external entry, an entry value).
+bool UnitMayMeetTheCopies(CNode* unit, const DeclarationSet& names) {
+    std::unordered_set<const CNode*> walked;
+    std::vector<CNode*> pending{unit};
+    while (!pending.empty()) {
+        CNode* code = pending.back();
+        pending.pop_back();
+        if (!code || !walked.insert(code).second) continue;
+        const bool meets = AnyNodeBelow(code, [&](CNode* node) {
+            if (NodeIf<CpliGoto>(node)) return true;
+            auto* var = NodeIf<CpliVar>(node);
+            CpliDeclare* declaration = var ? var->GetDeclare() : nullptr;
+            if (!declaration) return false;
+            if (EntryDeclaration(declaration)) {
+                CpliProcedure* callee = ImplementingProcedure(declaration);
+                if (callee) pending.push_back(callee);
+                return callee == nullptr;
+            }
+            return TypeHolds<CpliEntryType>(declaration) || NamesCopiedStorage(declaration, names);
+        });
+        if (meets) return true;
+    }
+    return false;
+}
+
+// 3c. An ON-unit established outside the procedures of the slice that may
+// be entered while a call is active and may meet the copies: the unit runs
+// while the slice works on the copies, its writes are undone by the
+// copy-back, its reads miss the slice's writes, and a GO TO out of it skips
+// the copy-back. A unit may be entered when its condition is one the
+// computation or input/output raises, or a condition name that a SIGNAL of
+// the program names, or any when the slice calls code the checks do not
+// walk. The first such ON statement.
+const CNode* OnUnitMeetingTheCopies(CNode* root, const ProgramCalls& calls, CpliProcedure* procedure,
+                                    const Dependencies& deps) {
+    const DeclarationSet names = NamesOfCopiedStorage(root, calls, procedure, deps);
+    NameSet signalled;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (auto* signal = NodeIf<CpliSignal>(node)) signalled.insert(ConditionNamed(signal->GetCondition()));
+        return false;
+    });
+    const bool anySignal = CallOutOfTheSlice(deps) != nullptr || signalled.count(String(u"*"));
+    const CNode* first = nullptr;
+    std::vector<CNode*> pending{root};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (auto* inner = NodeIf<CpliProcedure>(node); inner && deps.procedures.Contains(inner)) continue;
+        if (auto* on = NodeIf<CpliOn>(node)) {
+            const String name = ConditionNamed(on->GetCondition());
+            const bool entered = name.isEmpty() || name == String(u"*") || anySignal || signalled.count(name);
+            if ((!first || on->NodeStart() < first->NodeStart()) && entered &&
+                UnitMayMeetTheCopies(on->GetUnit(), names))
+                first = on;
+            continue;
+        }
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (son->Get()) pending.push_back(son->Get());
+    }
+    return first;
+}
+
+// Whether a copy of the declared data would not mean it: BYVALUE (the copy
+// goes back, which the program's call never does), REFER (the copy's extent
+// is fixed when it is made, not read from the data), or a bound or length
+// that is no constant (the caller's copy would take it in the caller's
+// scope, when the copy is made). A "*" extent is a fact of its own.
+bool CopyMeansOtherwise(CpliDeclare* declaration, bool referOnly) {
+    if (!referOnly && declaration->byvalue) return true;
+    return AnyNodeBelow(declaration, [&](CNode* node) {
+        auto* bound = NodeIf<CpliBound>(node);
+        if (!bound) return false;
+        return bound->GetReferTo() || (!referOnly && VariableBound(bound));
+    });
+}
+
+// 13. A parameter of the procedure, a copied global or a RETURNS value
+// whose copy would not mean it (CopyMeansOtherwise), or an argument of a
+// call of the entry with REFER extents. The first such declaration; `name`
+// names it.
+const CNode* DeclarationCopiedOtherwise(const ProgramCalls& calls, CpliProcedure* procedure, const Dependencies& deps,
+                                        String& name) {
+    const CNode* found = nullptr;
+    auto take = [&](CNode* node, bool referOnly) {
+        auto* declaration = NodeIf<CpliDeclare>(node);
+        if (found || !declaration || !CopyMeansOtherwise(declaration, referOnly)) return found != nullptr;
+        name = String(declaration->Repr);
+        found = declaration;
+        return true;
+    };
+    AnyParameter(procedure, [&](CNode* node) { return take(node, false); });
+    for (CpliDeclare* global : deps.promoted.items)
+        if (PassingOf(global, deps) == Passing::Copied) take(global, false);
+    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+        auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+        CNode* returns = constructor ? constructor->GetReturns() : nullptr;
+        if (found || !returns) return;
+        const bool variable = AnyNodeBelow(returns, [](CNode* node) {
+            auto* bound = NodeIf<CpliBound>(node);
+            return bound && VariableBound(bound);
+        });
+        if (variable) {
+            name = String(entry->Repr);
+            found = entry;
+        }
+    });
+    for (CpliCall* call : calls.Of(procedure))
+        for (NodeRef* argument = call->GetArguments()->First(); argument && !found; argument = argument->Next())
+            take(StoragePassed(argument->Get()), true);
+    return found;
+}
+
+// Whether a program of the workspace (or an outermost procedure of this
+// one) defines the external entry.
+bool DefinedInTheWorkspace(CpliProgram* program, const String& name) {
+    if (OutermostProcedures(program).count(String(name).Upper())) return true;
+    try {
+        return !ProgramOfEntry(name).isEmpty() || !ProgramOfEntry(String(name).Upper()).isEmpty();
+    } catch (const RepositoryAccessError&) {
+        return false;
+    }
+}
+
+// 14. Code the slice reaches that the checks cannot look into: a FETCH or
+// RELEASE, a call of an entry no program of the workspace defines, an entry
+// value passed to an entry outside the procedures of the slice (it may be
+// called there, and the procedure called is the complement's, which works on
+// the program's storage), or any call out of them while a copied global is
+// STATIC (code outside may enter the program again, whose STATIC data is
+// what the copy stands for). The first such statement or call; `name`
+// names what is called.
+const CNode* CodeOutOfSight(CpliProgram* program, const Dependencies& deps, String& name) {
+    const bool copiesStatic = std::any_of(deps.promoted.items.begin(), deps.promoted.items.end(), [&](CpliDeclare* g) {
+        auto* var = NodeIf<CpliVarDeclare>(g);
+        return var && var->storage == CpliVarDeclare::sSTATIC && PassingOf(g, deps) == Passing::Copied;
+    });
+    for (CpliProcedure* dependent : deps.procedures.items) {
+        const CNode* found = nullptr;
+        AnyNodeBelow(dependent, [&](CNode* node) {
+            if (NodeIf<CpliFetch>(node) || NodeIf<CpliRelease>(node)) return (found = node) != nullptr;
+            CpliDeclare* callee = CalleeOutsideTheSlice(node, deps);
+            if (!callee) return false;
+            name = String(callee->Repr);
+            const bool external = EntryDeclaration(callee) && !ImplementingProcedure(callee);
+            CSequence* arguments = NodeAs<CpliCall>(node)->GetArguments();
+            bool passesEntry = false;
+            for (NodeRef* a = arguments ? arguments->First() : nullptr; a; a = a->Next()) {
+                auto* argument = NodeIf<CpliVar>(a->Get());
+                CpliDeclare* passed = argument ? argument->GetDeclare() : nullptr;
+                passesEntry = passesEntry || (passed && (EntryDeclaration(passed) || TypeHolds<CpliEntryType>(passed)));
+            }
+            if (passesEntry || copiesStatic || (external && !DefinedInTheWorkspace(program, name))) found = node;
+            return found != nullptr;
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+// Whether the block declares a member of a structure named `name`: a
+// reference by that name inside the block takes the member (by partial
+// qualification) before a level-1 variable of a block around it.
+bool DeclaresMemberNamed(CpliBlock* block, const String& name) {
+    String wanted(name);
+    wanted.Upper();
+    NodeRefPList* declarations = block->GetSubDeclarations();
+    for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
+        auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+        if (declaration && AnyNodeBelow(declaration, [&](CNode* node) {
+                auto* member = NodeIf<CpliDeclare>(node);
+                String text = member && member->GetParent() ? String(member->Repr) : String();
+                return !text.isEmpty() && text.Upper() == wanted;
+            }))
+            return true;
+    }
+    return false;
+}
+
+// 15. A call of the entry in a declaration (an extent, an INITIAL value):
+// it runs when its block is entered, where no DO group can go in front of
+// it, and it would keep the entry's old name and arguments. The first one.
+const CNode* EntryCalledInADeclaration(CNode* root, const ProgramCalls& calls) {
+    const CNode* first = nullptr;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (!NodeIf<CpliDeclare>(node)) return false;
+        AnyNodeBelow(node, [&](CNode* inner) {
+            auto* call = NodeIf<CpliCall>(inner);
+            auto* callee = call ? NodeIf<CpliVar>(call->GetValue()) : nullptr;
+            if (callee && calls.NamesSlicedEntry(callee->GetDeclare()) &&
+                (!first || call->NodeStart() < first->NodeStart()))
+                first = call;
+            return false;
+        });
+        return false;
+    });
+    return first;
+}
+
+// 16. A procedure of the slice whose text starts in an include member: the
+// writers keep a member's text as its %INCLUDE, and a procedure moved out of
+// the program with it cannot be written apart (the slice lost its header, the
+// complement statements of its own). The first such procedure. (A call of
+// the entry in a member's statement is the other part of the row: the
+// arguments the globals add have no place in the member's text.)
+CpliProcedure* ProcedureInAMember(const Dependencies& deps) {
+    for (CpliProcedure* dependent : deps.procedures.items)
+        if (dependent->NodeStart().File() != 0) return dependent;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // The table.
 
 // Where a condition fails: the node the message names (null while the
@@ -956,12 +1241,26 @@ const Condition kConditions[] = {
          return At(at, name);
      }},
     {"3c", Remedy::ByReference, 19316,
-     [](const SliceCase& s) { return At(OnUnitEnteredFromTheSlice(s.program, s.deps)); }},
+     [](const SliceCase& s) { return At(OnUnitMeetingTheCopies(s.root(), s.calls, s.procedure, s.deps)); },
+     Where::EveryProgram},
     {"6", Remedy::ByReference, 19327,
      [](const SliceCase& s) { return At(AddressOfCopiedStorage(s.root(), s.calls, s.procedure, s.deps)); },
      Where::EveryProgram},
     {"9", Remedy::ByReference, 19329,
      [](const SliceCase& s) { return At(CallThroughOutsideEntryValue(s.calls, s.procedure, s.deps)); }},
+    {"13", Remedy::ByReference, 19330,
+     [](const SliceCase& s) {
+         String name;
+         const CNode* at = DeclarationCopiedOtherwise(s.calls, s.procedure, s.deps, name);
+         return At(at, name);
+     },
+     Where::EveryProgram},
+    {"14", Remedy::ByReference, 19331,
+     [](const SliceCase& s) {
+         String name;
+         const CNode* at = CodeOutOfSight(s.program, s.deps, name);
+         return At(at, name);
+     }},
     {"8b", Remedy::ByReference, 19328,
      [](const SliceCase& s) { return At(InterfaceIsFixed(s.program, s.procedure) ? s.procedure : nullptr); }},
     // An entry value without globals keeps its parameter list: the calls
@@ -970,6 +1269,8 @@ const Condition kConditions[] = {
      [](const SliceCase& s) { return At(PassesNoGlobal(s.deps) ? EntryValue(s) : nullptr); }, Where::EveryProgram},
     {"12", Remedy::ByReference, 0,
      [](const SliceCase& s) { return At(RewrittenMemberIncludedElsewhere(s.procedure, s.deps)); }},
+    {"12", Remedy::ByReference, 0, [](const SliceCase& s) { return At(CallInAMember(s.root(), s.calls)); },
+     Where::EveryProgram},
 
     {"1a", Remedy::Refuse, 19302,
      [](const SliceCase& s) { return At(IntermediateDependency(s.procedure, s.deps) ? s.procedure : nullptr); }},
@@ -1008,6 +1309,15 @@ const Condition kConditions[] = {
          const CNode* at = SharedProcedureWithState(s.program, s.procedure, s.deps, name);
          return At(at, name);
      }},
+    {"16", Remedy::Refuse, 19333,
+     [](const SliceCase& s) {
+         if (CpliProcedure* inMember = ProcedureInAMember(s.deps))
+             return At(inMember, SliceContext::GetProcedureName(inMember));
+         const CNode* call = PassedGlobals(s.deps).empty() ? nullptr : CallInAMember(s.root(), s.calls);
+         return At(call, SliceContext::GetProcedureName(s.procedure));
+     }},
+    {"15", Remedy::Refuse, 19332,
+     [](const SliceCase& s) { return At(EntryCalledInADeclaration(s.root(), s.calls)); }, Where::EveryProgram},
     {"10", Remedy::Refuse, 19314,
      [](const SliceCase& s) { return At(UnsoundStatementInFront(s.root(), s.procedure, s.deps)); },
      Where::EveryProgram},

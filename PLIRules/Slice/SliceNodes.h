@@ -84,6 +84,22 @@ inline bool HasStarExtent(CNode* declaration) {
     });
 }
 
+// Whether a bound is a constant: literals and operators over them.
+inline bool ConstantBound(CNode* node) {
+    if (NodeIf<CpliConst>(node)) return true;
+    if (!NodeIf<CpliBinaryOp>(node) && !NodeIf<CpliUnaryOp>(node) && !NodeIf<CpliCast>(node)) return false;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (son->Get() && !ConstantBound(son->Get())) return false;
+    return true;
+}
+
+// Whether the bound's expression is written and is no constant (a "*" is
+// neither).
+inline bool VariableBound(const CpliBound* bound) {
+    CNode* value = bound->GetBound();
+    return value && !NodeIf<CpliAsterisk>(value) && !ConstantBound(value);
+}
+
 // Whether the block declares an entry constant of that name itself.
 inline bool DeclaresEntry(CpliBlock* block, const String& name) {
     NodeRefPList* declarations = block->GetSubDeclarations();

@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -126,16 +128,37 @@ CpliEnd* EndOf(CpliBlock* block) {
     return NodeIf<CpliEnd>(body ? body->Last() : nullptr);
 }
 
-void SuffixProcedure(const Renaming& renaming, CpliProcedure* procedure) {
+void SuffixProcedure(const Renaming& renaming, CpliProcedure* procedure, std::unordered_set<const CNode*>& renamed) {
     CpliEnd* end = EndOf(procedure);
     if (end) BindEndLabel(end, procedure);
     if (NodeRefPList* entries = procedure->GetSubEntries())
         for (NodeRefPEntry* e = entries->First(); e; e = e->Next())
             if (auto* declaration = NodeIf<CpliControlDeclare>(e->GetItem())) {
                 renaming.Suffix(declaration);
+                renamed.insert(declaration);
                 if (renaming.info) Flag(renaming.info->nodeFlags2, declaration);  // suffixed entries
             }
     if (end) renaming.invalidator->Invalidate(end, Invalidator::Touch);
+}
+
+// A statement of an include member that names a renamed entry: the member's
+// text is written as its %INCLUDE and would call the entry by its old name,
+// which nothing declares any more. The statement is marked changed, so the
+// writer writes it with the new name into the member, which goes beside the
+// output, where the kept %INCLUDE finds it.
+void TouchMemberStatementsNaming(CNode* root, const std::unordered_set<const CNode*>& renamed,
+                                 Invalidator* invalidator) {
+    std::vector<std::pair<CNode*, CpliStatement*>> pending{{root, nullptr}};  // a node and its statement
+    while (!pending.empty()) {
+        auto [node, statement] = pending.back();
+        pending.pop_back();
+        if (auto* own = NodeIf<CpliStatement>(node); own && !NodeIf<CpliBlock>(node)) statement = own;
+        auto* var = NodeIf<CpliVar>(node);
+        if (var && statement && node->NodeStart().File() != 0 && renamed.count(var->GetDeclare()))
+            invalidator->Invalidate(statement, Invalidator::Touch);
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (son->Get()) pending.emplace_back(son->Get(), statement);
+    }
 }
 
 void SuffixPackageLabels(const Renaming& renaming, CpliPackage* package) {
@@ -165,18 +188,20 @@ void SliceContext::RenameEntries(CNode* node, const String& suffix, SliceInfo* i
     }
     const Renaming renaming{RunCfg->NameSeparator + DashesToUnderscores(suffix), invalidator, info, targets, limits};
     NodeRefPList* subBlocks = SubBlocksOf(node);
+    std::unordered_set<const CNode*> renamed;
     for (NodeRefPEntry* e = subBlocks ? subBlocks->First() : nullptr; e; e = e->Next()) {
         CNode* block = e->GetItem() ? e->GetItem()->Get() : nullptr;
         auto* procedure = NodeIf<CpliProcedure>(block);
         auto* package = NodeIf<CpliPackage>(block);
         if (!procedure && !package) continue;  // begin blocks are neither renamed nor visited
         const bool qualifies = !skipProcedures && (alsoOmitted || !block->GetAttribute(kOmittedAttribute));
-        if (qualifies && procedure) SuffixProcedure(renaming, procedure);
+        if (qualifies && procedure) SuffixProcedure(renaming, procedure, renamed);
         if (qualifies && package) {
             SuffixPackageLabels(renaming, package);
             RenameEntries(package, suffix, info, nullptr, false, invalidator, alsoOmitted, nullptr);
         }
         if (targets) VisitNodesPostOrder(block, [&](CNode* n) { renaming.RenameExternalDeclaration(n); });
     }
+    if (!renamed.empty()) TouchMemberStatementsNaming(node, renamed, invalidator);
     if (own) own->Commit();
 }

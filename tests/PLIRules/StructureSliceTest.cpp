@@ -182,11 +182,12 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nRETURN;\nE: ENTRY;\nN = 2;\nRETURN;\n"
          "P: PROC;\nN = 1;\nCALL E;\nEND P;\nEND M;",
          9, 2, {19321}, false},
-        // Its own declaration goes with it: a copy would declare the name twice.
+        // Its own declaration goes with it: a copy would declare the name
+        // twice. X is no program of the workspace: by reference.
         {"an external entry the procedure declares itself",
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nDCL X ENTRY(FIXED BIN(31)) EXTERNAL;\n"
          "N = 1;\nCALL X(N);\nEND P;\nEND M;",
-         6, 2, {}, true},
+         6, 2, {19331}, true},
         // The BASED template's locator would name the procedure's own Q.
         {"a global named like a declaration of the procedure",
          "M: PROC OPTIONS(MAIN);\nDCL Q POINTER;\nDCL B FIXED BIN(31) BASED(Q);\nCALL P(Q);\nP: PROC(Q);\n"
@@ -254,6 +255,74 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL P(ADDTEN);\nP: PROC(E);\nDCL E ENTRY;\nG = G + 1;\n"
          "CALL E;\nEND P;\nADDTEN: PROC;\nG = G + 10;\nEND ADDTEN;\nEND M;",
          6, 2, {19329}, true},
+        // What can run while the call is active, beyond the slice's own
+        // statements: each fact of the by-value form not proved goes by
+        // reference, at the statement where it fails.
+        {"an ON-unit entered by a SIGNAL of another outermost procedure",
+         "M: PROC OPTIONS(MAIN);\nDCL BOOM CONDITION;\nDCL SIG ENTRY;\nDCL G FIXED BIN(31);\nON CONDITION(BOOM) G = G + 100;\n"
+         "CALL P;\nP: PROC;\nG = G * 1;\nCALL SIG;\nEND P;\nEND M;\nSIG: PROC;\nDCL BOOM CONDITION;\n"
+         "SIGNAL CONDITION(BOOM);\nEND SIG;",
+         8, 2, {19316}, true},
+        {"an ON-unit that changes the global through a procedure it calls",
+         "M: PROC OPTIONS(MAIN);\nDCL UP CONDITION;\nDCL G FIXED BIN(31);\nON CONDITION(UP) CALL ADD;\nCALL P;\n"
+         "P: PROC;\nG = G * 1;\nSIGNAL CONDITION(UP);\nEND P;\nADD: PROC;\nG = G + 100;\nEND ADD;\nEND M;",
+         7, 2, {19316}, true},
+        {"an ON-unit that changes the global through a DEFINED overlay",
+         "M: PROC OPTIONS(MAIN);\nDCL UP CONDITION;\nDCL G FIXED BIN(31);\nDCL D FIXED BIN(31) DEFINED G;\n"
+         "ON CONDITION(UP) D = D + 1;\nCALL P;\nP: PROC;\nG = G * 1;\nSIGNAL CONDITION(UP);\nEND P;\nEND M;",
+         8, 2, {19316}, true},
+        {"an ON-unit that leaves by a GO TO in a procedure it calls",
+         "M: PROC OPTIONS(MAIN);\nDCL QUIT CONDITION;\nDCL G FIXED BIN(31);\nON CONDITION(QUIT) CALL OUT;\nCALL P;\n"
+         "DONE: G = G + 1;\nP: PROC;\nG = 5;\nSIGNAL CONDITION(QUIT);\nEND P;\nOUT: PROC;\nGO TO DONE;\nEND OUT;\n"
+         "END M;",
+         8, 2, {19316}, true},
+        {"an ON-unit for a condition name nothing signals",
+         "M: PROC OPTIONS(MAIN);\nDCL QUIET CONDITION;\nDCL G FIXED BIN(31);\nON CONDITION(QUIET) G = 0;\nCALL P;\n"
+         "P: PROC;\nG = G + 1;\nEND P;\nEND M;",
+         7, 2, {}, true},
+        {"the address of a global taken in the procedure",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nDCL Q POINTER;\nDCL B FIXED BIN(31) BASED(Q);\nCALL P;\n"
+         "B = 7;\nP: PROC;\nG = G * 1;\nQ = ADDR(G);\nEND P;\nEND M;",
+         8, 2, {19327}, true},
+        {"the address of a parameter whose argument is a global",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nDCL Q POINTER;\nCALL P(G);\nP: PROC(X);\n"
+         "DCL X FIXED BIN(31);\nQ = ADDR(X);\nEND P;\nEND M;",
+         7, 2, {19327}, true},
+        {"a BYVALUE parameter",
+         "M: PROC OPTIONS(MAIN);\nDCL (K, G) FIXED BIN(31);\nCALL P(K);\nP: PROC(X);\nDCL X FIXED BIN(31) BYVALUE;\n"
+         "X = X + 10;\nG = X;\nEND P;\nEND M;",
+         6, 2, {19330}, true},
+        {"a parameter whose bound names another parameter",
+         "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL (M3, T) FIXED BIN(31);\nCALL P(M3, A);\n"
+         "P: PROC(N, V);\nDCL N FIXED BIN(31);\nDCL V(N) FIXED BIN(31);\nT = V(N);\nEND P;\nEND M;",
+         8, 2, {19330}, true},
+        {"a global whose bound names another global",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31) INIT(3);\nBEGIN;\nDCL A(N) FIXED BIN(31);\nCALL P;\n"
+         "P: PROC;\nA(1) = 2;\nEND P;\nEND;\nEND M;",
+         7, 2, {19330}, true},
+        {"an entry value passed on out of the slice",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL P(ADDTEN);\nP: PROC(E);\nDCL E ENTRY;\n"
+         "DCL RUNS ENTRY(ENTRY);\nG = G + 1;\nCALL RUNS(E);\nEND P;\nADDTEN: PROC;\nG = G + 10;\nEND ADDTEN;\n"
+         "END M;\nRUNS: PROC(E);\nDCL E ENTRY;\nCALL E;\nEND RUNS;",
+         7, 2, {19331}, true},
+        {"a call out of the slice while a STATIC global is copied",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31) STATIC;\nCALL P;\nP: PROC;\nDCL R ENTRY;\nG = G + 1;\n"
+         "CALL R;\nEND P;\nEND M;\nR: PROC;\nEND R;",
+         6, 2, {19331}, true},
+        // No form is sound: the added argument, written by name, binds to
+        // the member; the declaration's call cannot be rewritten.
+        {"a caller's structure member named like a passed global",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL Q;\nQ: PROC;\nDCL 1 S, 2 G FIXED BIN(31);\nCALL P;\n"
+         "END Q;\nP: PROC;\nG = G + 2;\nEND P;\nEND M;",
+         9, 2, {19322}, false},
+        {"a structure member of the procedure named like a global a procedure taken along uses",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL Q;\nQ: PROC;\nDCL 1 S, 2 G FIXED BIN(31);\nS.G = 1;\n"
+         "CALL P;\nEND Q;\nP: PROC;\nG = G + 2;\nEND P;\nEND M;",
+         6, 2, {19320}, true},
+        {"a call of the function in a declaration",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL Q;\nQ: PROC;\nDCL K FIXED BIN(31) INIT(F());\nEND Q;\n"
+         "F: PROC RETURNS(FIXED BIN(31));\nG = G + 1;\nRETURN(G);\nEND F;\nEND M;",
+         8, 2, {19332}, false},
         // Constant subscripts and members go in copies and come back.
         {"an element with a constant subscript and a member",
          "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL 1 S, 2 Y FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
@@ -380,6 +449,20 @@ TEST_F(StructureSliceTest, APositionInAnIncludeMemberIsFoundThere) {
     EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
 }
 
+// A procedure whose whole text is an include member cannot be written apart
+// from the program: the slice lost its header and the complement its own
+// statements, with status good. It is refused, at the member's position as
+// at the main source's.
+TEST_F(StructureSliceTest, AProcedureWrittenInAnIncludeMemberIsRefused) {
+    std::filesystem::create_directories(project_ / "inc");
+    std::ofstream(project_ / "inc" / "PMEM.pli") << " P: PROC;\n N = N + 1;\n END P;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    const std::string source = "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nPUT SKIP LIST(N);\n%INCLUDE PMEM;\nEND M;";
+    EXPECT_EQ(Slice(source, 2, 2, "PMEM.pli"), std::vector<int>{19333});
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S.pli"));
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "T_S_Compl.pli"));
+}
+
 // A statement of the sliced procedure that an include member holds: its
 // qualified references are written into the member, which goes changed
 // beside the output where the kept %INCLUDE finds it. A member the program
@@ -429,18 +512,20 @@ TEST_F(StructureSliceTest, AnOutermostProcedureCalledFromOutsideKeepsItsParamete
 
 // A GENERIC declaration the slice copies names both alternatives, though the
 // procedure's references choose one: the slice defines both internal
-// alternatives and declares both external ones.
+// alternatives and declares both external ones (which no program of the
+// workspace defines here: the globals go by reference).
 TEST_F(StructureSliceTest, EveryAlternativeOfACopiedGenericGoesWithIt) {
     const struct {
         const char* declarations;  // of the alternatives, before the GENERIC
         const char* procedures;    // after WORK
         std::vector<const char*> inSlice;
+        std::vector<int> messages;
     } cases[] = {
         {"", "TWICEF: PROC(X) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\nRETURN(X * 2);\nEND TWICEF;\n"
              "TWICEC: PROC(X) RETURNS(CHAR(4));\nDCL X CHAR(2);\nRETURN(X || X);\nEND TWICEC;\n",
-         {"TWICEF: PROC", "TWICEC: PROC"}},
+         {"TWICEF: PROC", "TWICEC: PROC"}, {}},
         {"DCL TWICEF ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\nDCL TWICEC ENTRY(CHAR(2)) RETURNS(CHAR(4));\n", "",
-         {"DECLARE TWICEF ENTRY", "DECLARE TWICEC ENTRY"}},
+         {"DECLARE TWICEF ENTRY", "DECLARE TWICEC ENTRY"}, {19331}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inSlice.front());
@@ -451,7 +536,7 @@ TEST_F(StructureSliceTest, EveryAlternativeOfACopiedGenericGoesWithIt) {
                                    "WORK: PROC;\nN = TWICE(N);\nEND WORK;\n" +
                                    c.procedures + "END M;";
         const int row = int(std::count(source.begin(), source.begin() + source.find("N = TWICE(N)"), '\n')) + 1;
-        EXPECT_TRUE(Slice(source, row, 2).empty());
+        EXPECT_EQ(Slice(source, row, 2), c.messages);
         const std::string slice = Squeezed(Read("out/T_S.pli"));
         for (const char* text : c.inSlice) EXPECT_NE(slice.find(text), std::string::npos) << text << "\n" << slice;
         ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
@@ -784,6 +869,7 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
     const struct {
         const char* body;                  // of the main procedure
         std::vector<const char*> written;  // in the complement; none: refused
+        std::vector<int> messages = {};    // of a run that writes
     } cases[] = {
         {"IF F(1) > 0 THEN PUT SKIP LIST(G);",
          {"G = INOUT_PARAMETERS_S_Compl. G_S_Compl; END; IF RESULT_S_Compl_1 > 0 THEN"}},
@@ -809,7 +895,8 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
         // (G passed by reference) and Q2's U through it. A dummy argument, or
         // storage F does not write, is read as it was.
         {"DCL H FIXED BIN(31) DEFINED G;\nT = H + F(1);", {}},
-        {"DCL Y FIXED BIN(31) BASED(ADDR(G));\nT = Y + F(1);", {}},
+        // The address of G taken: by reference, the call stays where it is.
+        {"DCL Y FIXED BIN(31) BASED(ADDR(G));\nT = Y + F(1);", {"Parameter structures = no", "T = Y + F_S"}, {19327}},
         {"CALL Q(G);\nQ: PROC(V);\nDCL V FIXED BIN(31);\nT = V + F(1);\nEND Q;", {}},
         {"CALL Q(G);\nQ: PROC(V);\nDCL V FIXED BIN(31);\nCALL Q2(V);\nEND Q;\n"
          "Q2: PROC(U);\nDCL U FIXED BIN(31);\nT = U + F(1);\nEND Q2;",
@@ -837,7 +924,7 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
             EXPECT_FALSE(std::filesystem::exists(project_ / "out/T_S_Compl.pli"));
             continue;
         }
-        EXPECT_EQ(messages, std::vector<int>{});
+        EXPECT_EQ(messages, c.messages);
         const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
         for (const char* text : c.written) EXPECT_NE(complement.find(text), std::string::npos) << text << "\n" << complement;
         ExpectCleanParses(sourceMessages_);

@@ -54,6 +54,11 @@ set(expected_refusals
   "slice:host/rules-corpus/sl/STATCNT_8_2 19326: TICK, called by both programs, keeps STATIC state"
   "slice:host/rules-corpus/sl/OTHADD_11_2 19314: OTHCALL, another program, calls OTHTWICE before OTHNEXT in one statement"
   "slice:host/rules-corpus/sl/ARGREAD_8_2 19314: the statement reads K before NEXTK writes it through its parameter"
+  "slice:host/rules-corpus/sl/DCLCALL_16_2 19332: NEXTGV is called in declarations, where no call can be rewritten"
+  "slice:host/rules-corpus/sl/ENTPASS_14_2 19315: ADDTENP's entry is passed as a value"
+  "slice:host/rules-corpus/sl/MEMBGLOB_13_2 19322: the caller's member S.G would take the argument G added for ADDTWO"
+  "slice:host/rules-corpus/sl/ONLEAVE_15_2 19313: GETOUT leaves by a GO TO to a label of its container"
+  "slice:host/rules-corpus/sl/CALLMEM_7_2 19333: the globals BUMPG passes would be added to a call an include member holds"
 )
 
 # A slice refusal of a generated program counts apart when each of its
