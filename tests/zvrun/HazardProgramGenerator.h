@@ -343,16 +343,16 @@ public:
              .body = {"RG = RG + 5;"},
              .ending = {"RETURN(ADDR(RG));"},
              .returns = "POINTER"},
-            // S takes the address of its parameter, whose argument is a
-            // global S uses too.
+            // A procedure S calls takes the address of its parameter, whose
+            // argument is a global S uses; the main procedure reads through
+            // it after the call.
             {.name = "ADDR of a parameter whose argument is a global",
-             .globals = {"DCL PG FIXED BIN(31) INIT(1);"},
+             .globals = {"DCL PG FIXED BIN(31) INIT(1);", "DCL PQ POINTER;", "DCL PB FIXED BIN(31) BASED(PQ);"},
              .printed = {"PG"},
-             .main = {"@CALL"},
-             .parameters = {"PX FIXED BIN(31)"},
-             .arguments = {"PG"},
-             .locals = {"DCL PQ POINTER;", "DCL PB FIXED BIN(31) BASED(PQ);"},
-             .body = {"PQ = ADDR(PX);", "PG = PG + 4;", "PUT SKIP LIST('SHOW', PB);", "PB = PB + 10;"}},
+             .main = {"@CALL", "PG = PG + 10;", "PUT SKIP LIST('MAIN', PB);"},
+             .body = {"PG = PG + 4;", "CALL PSHOW(PG);"},
+             .procedures = {"PSHOW: PROC(PX);", "  DCL PX FIXED BIN(31);", "  PQ = ADDR(PX);",
+                            "  PUT SKIP LIST('SHOW', PB);", "END PSHOW;"}},
             // S's argument is BASED on a pointer to a global S uses.
             {.name = "a BASED argument on a pointer to a global",
              .globals = {"DCL BG FIXED BIN(31) INIT(1);", "DCL BQ POINTER;", "DCL BB FIXED BIN(31) BASED(BQ);"},
@@ -382,15 +382,15 @@ public:
              .body = {"SN = SN + 1;", "CALL SPOKE(SQ);", "SN = SN * 2;"},
              .externals = {"SPOKE: PROC(P);", "  DCL P POINTER;", "  DCL B FIXED BIN(31) BASED(P);",
                            "  B = B + 10;", "END SPOKE;"}},
-            // A BYVALUE parameter whose argument is a global S uses: the
-            // parameter is a copy of its own, never written back.
+            // A BYVALUE parameter: a copy of its own, never written back to
+            // its argument.
             {.name = "a BYVALUE parameter",
-             .globals = {"DCL VV FIXED BIN(31) INIT(1);"},
-             .printed = {"VV"},
+             .globals = {"DCL (VV, VW) FIXED BIN(31) INIT(1);"},
+             .printed = {"VV", "VW"},
              .main = {"@CALL"},
              .parameters = {"BV FIXED BIN(31) BYVALUE"},
-             .arguments = {"VV"},
-             .body = {"BV = BV + 100;", "VV = VV + 1;", "PUT SKIP LIST('BV', BV);"}},
+             .arguments = {"VW"},
+             .body = {"BV = BV + 100;", "VV = VV + BV;"}},
             // An array S uses whose bound names a global changed since the
             // array was allocated: a copy declared alike has other bounds.
             {.name = "a bound naming a global changed since allocation",

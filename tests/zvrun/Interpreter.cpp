@@ -310,6 +310,9 @@ std::unique_ptr<Shape> Interpreter::MakeShape(const CpliDeclare* declare, Frame&
     const auto bound = [&](const CpliBound* b, long fallback, auto fromStar) -> long {
         const CNode* expression = b ? b->GetBound() : nullptr;
         if (!expression) return fallback;
+        // A REFER extent is read from the storage at each reference, which
+        // the shapes, made once per declaration, do not do.
+        if (b->GetReferTo()) throw Unsupported("a REFER extent");
         if (As<CpliAsterisk>(expression)) {
             if (!star) throw Unsupported("a \"*\" extent with nothing to take it from");
             return fromStar();

@@ -444,6 +444,11 @@ TEST_F(InterpreterTest, NamesTheFileAndLineOfEveryStopOutsideTheSubset) {
         {"a declaration of a called procedure",
          "T: PROC OPTIONS(MAIN);\nCALL P;\nP: PROC;\nDCL N FIXED BIN(31) INIT(ONCODE());\nEND P;\nEND T;\n",
          "T.pli:4:"},
+        {"a REFER extent",
+         "T: PROC OPTIONS(MAIN);\nDCL BUF(4) FIXED BIN(31) INIT(2, 7, 8, 9);\nDCL M FIXED BIN(31) INIT(2);\n"
+         "DCL P POINTER;\nDCL 1 R BASED(P), 2 N FIXED BIN(31),\n2 V(M REFER(N)) FIXED BIN(31);\n"
+         "P = ADDR(BUF);\nPUT LIST(R.V(2));\nEND T;\n",
+         "T.pli:8:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
