@@ -88,6 +88,7 @@ endforeach()
 set(refused_as_expected)
 
 set(faults)
+set(idle)
 set(passed_known)
 set(skipped)
 set(compared 0)
@@ -97,6 +98,20 @@ set(refusals)
 set(refused_numbers)
 set(ran_entries)
 set(taken_folders)
+
+# tests_nothing(TEXT): a program or slice that tests nothing. In a row of
+# the oracle (the folder ROWS, the generated and hazard programs) it is a
+# fault; another fixture (a golden or a parse fixture of another test, which
+# is not the oracle's to change) is counted apart and listed, never as alike.
+function(tests_nothing text)
+  if((root STREQUAL FIXTURES AND DEFINED ROWS AND label STREQUAL ROWS) OR label MATCHES "^(generated|hazards|facts)/")
+    fault("${text}")
+    set(faults "${faults}" PARENT_SCOPE)
+  else()
+    list(APPEND idle "${text}")
+    set(idle "${idle}" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # run(DIR FILE...): zvrun in the project DIR, the first `own` files (1 when
 # unset) the program the run is for; ran (exit code), printed, why
@@ -439,7 +454,7 @@ foreach(pair ${folders})
     endif()
     string(STRIP "${printed}" shown)
     if(ran EQUAL 0 AND shown STREQUAL "")
-      fault("${label}/${name}: the row tests nothing: its run prints nothing (no PUT reached)")
+      tests_nothing("${label}/${name}: the row tests nothing: its run prints nothing (no PUT reached)")
     elseif(ran EQUAL 0)
       set(expected_${key} "${printed}")
       set(parse_numbers_${key} ${parse_numbers})
@@ -528,10 +543,11 @@ foreach(pair ${folders})
       list(GET rowcol 0 row)
       list(GET rowcol 1 col)
       # The slice of a procedure the source's run never calls compares
-      # nothing of it.
+      # nothing of it: it is not taken.
       if(NOT "${name} ${row}:${col}" IN_LIST called_${key})
-        fault("slice:${label}/sl/${base}_${procedure}: the row tests nothing: the run never calls the procedure at "
-              "${row}:${col}")
+        tests_nothing("slice:${label}/sl/${base}_${procedure}: the row tests nothing: the run never calls the "
+                      "procedure at ${row}:${col}")
+        continue()
       endif()
       file(WRITE ${dir}/${base}_${procedure}.slice.xml
            "<slice><definition><entry file=\"${name}\" row=\"${row}\" col=\"${col}\"/></definition></slice>\n")
@@ -564,6 +580,11 @@ foreach(entry ${known_failures})
   if(folder IN_LIST taken_folders AND NOT entry IN_LIST ran_entries)
     fault("${entry} is a known failure no run names: remove it from the known failures")
   endif()
+endforeach()
+list(LENGTH idle idle_count)
+message(STATUS "${idle_count} fixtures of other tests that test nothing here (not rows of the oracle):")
+foreach(each ${idle})
+  message(STATUS "  ${each}")
 endforeach()
 list(LENGTH skipped skipped_count)
 list(LENGTH refusals refused_count)

@@ -61,6 +61,7 @@ public:
         scope_ = Scope{int(procedures_.size()), "", false};
         for (int k = 4 + Pick(5); k > 0; --k) Statement(2);
         for (int shape : kRealCodeShapes) Shape(shape, 2);
+        EveryProcedureOnce();
         Add("  PUT SKIP LIST(N, M, K, G, A(1), A(2), A(3), A(4));");
         Add("  PUT SKIP LIST(C, W, S.X, S.Y, F, T2.U, T2.W, HOPS);");
         for (int k = 0; k < int(procedures_.size()); ++k) Procedure(k);
@@ -316,6 +317,18 @@ private:
         Add("  /* the statement after it */ " + Variable() + " = " + Variable() + " + 1;");
         Add(label + ": /* between the label and its statement */");
         Add("  " + Variable() + " = " + Expression() + "; /* the end */");
+    }
+
+    // A call of every procedure the shapes may have left out: the slice of a
+    // procedure the run never calls would compare nothing of it. RUN takes
+    // ROUND1, which reaches ROUND2 and ROUND3; nothing here draws from the
+    // random sequence, so the rest of the program stays as it was.
+    void EveryProcedureOnce() {
+        Add("  /* every procedure once */");
+        Add("  CALL ST(S); CALL RUN(ROUND1); CALL EVEN(1);");
+        for (int k = 0; k < int(procedures_.size()); ++k)
+            Add(procedures_[std::size_t(k)] == Function ? "  K = MOD(K + " + ProcName(k) + "(1), 1000);"
+                                                        : "  CALL " + ProcName(k) + "(1);");
     }
 
     // EVEN and ODD call each other, ROUND1 to ROUND3 in a ring; each
