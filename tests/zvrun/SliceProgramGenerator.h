@@ -78,6 +78,10 @@ public:
         Add("  DCL ACT ENTRY(FIXED BIN(31));");
         Add("  CALL ACT(2);");
         Add("END RUN;");
+        Add("NOTE: PROC(V);");
+        Add("  DCL V FIXED BIN(31);");
+        Add("  HOPS = HOPS + V;");
+        Add("END NOTE;");
         Add("ST: PROC(T);");
         Add("  DCL 1 T, 2 X FIXED DEC(7,2), 2 Y CHAR(4);");
         Add("  T.X = T.X + 1;");
@@ -321,11 +325,13 @@ private:
 
     // A call of every procedure the shapes may have left out: the slice of a
     // procedure the run never calls would compare nothing of it. RUN takes
-    // ROUND1, which reaches ROUND2 and ROUND3; nothing here draws from the
-    // random sequence, so the rest of the program stays as it was.
+    // NOTE, there for it (an entry passed as a value refuses the slice of
+    // the procedure passed); ROUND1 reaches ROUND2 and ROUND3. Nothing here
+    // draws from the random sequence, so the rest of the program stays as
+    // it was.
     void EveryProcedureOnce() {
         Add("  /* every procedure once */");
-        Add("  CALL ST(S); CALL RUN(ROUND1); CALL EVEN(1);");
+        Add("  CALL ST(S); CALL RUN(NOTE); CALL EVEN(1); CALL ROUND1(2);");
         for (int k = 0; k < int(procedures_.size()); ++k)
             Add(procedures_[std::size_t(k)] == Function ? "  K = MOD(K + " + ProcName(k) + "(1), 1000);"
                                                         : "  CALL " + ProcName(k) + "(1);");
