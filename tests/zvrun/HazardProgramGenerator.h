@@ -399,6 +399,18 @@ public:
              .prologue = {"NB = 5;"},
              .main = {"@CALL"},
              .body = {"NA(1) = NA(1) + HBOUND(NA, 1);"}},
+            // BASED data with a REFER extent passed whole to a structure
+            // parameter of S.
+            {.name = "a REFER argument",
+             .globals = {"DCL ZBUF(5) FIXED BIN(31) INIT(3, 10, 7, 5, 0);", "DCL ZM FIXED BIN(31) INIT(4);",
+                         "DCL ZP POINTER;", "DCL 1 ZR BASED(ZP), 2 ZN FIXED BIN(31),",
+                         "  2 ZV(ZM REFER(ZN)) FIXED BIN(31);", "DCL ZG FIXED BIN(31) INIT(0);"},
+             .printed = {"ZR.ZV(2)", "ZG", "HBOUND(ZR.ZV, 1)"},
+             .prologue = {"ZP = ADDR(ZBUF);"},
+             .main = {"@CALL"},
+             .parameters = {"1 ZX, 2 ZXN FIXED BIN(31), 2 ZXV(3) FIXED BIN(31)"},
+             .arguments = {"ZR"},
+             .body = {"ZX.ZXV(2) = ZX.ZXV(2) + 2;", "ZG = ZG + 1;"}},
 
             // Written alone: S is a function of its own kind, or has a
             // procedure around it.
@@ -546,8 +558,11 @@ private:
 
     void AddProcedureS() {
         std::vector<std::string> names;
-        for (const std::string& parameter : Joined(&Hazard::parameters))
-            names.push_back(parameter.substr(0, parameter.find_first_of(" (")));
+        for (const std::string& parameter : Joined(&Hazard::parameters)) {
+            // A structure parameter is written "1 NAME, 2 ...".
+            const std::string declared = parameter.rfind("1 ", 0) == 0 ? parameter.substr(2) : parameter;
+            names.push_back(declared.substr(0, declared.find_first_of(" (,")));
+        }
         const std::string parameters = CommaList(names);
         std::string returns;
         for (const Hazard* hazard : chosen_)

@@ -278,11 +278,16 @@ void Interpreter::Prepare(Frame& frame) {
             declare->storage == CpliVarDeclare::sCONTROLLED || declare->storage == CpliVarDeclare::sPARAMETER)
             continue;  // made at their first reference
         Binding binding;
+        referObjects_.clear();
         try {
             binding.shape = MakeShape(declare, frame, nullptr);
         } catch (const Unsupported&) {
             continue;  // a FILE, AREA or EVENT variable: its references are outside the subset
         }
+        binding.refer = !referObjects_.empty();
+        if (binding.refer && declare->storage != CpliVarDeclare::sBASED)
+            throw Outside(Where(declare, frame) + ": REFER extents of storage that is not BASED in the declaration of " +
+                          Upper(declare->Repr.view()));
         if (declare->storage == CpliVarDeclare::sBASED) {
             binding.based = true;
         } else if (declare->storage == CpliVarDeclare::sDEFINED) {
@@ -310,9 +315,15 @@ std::unique_ptr<Shape> Interpreter::MakeShape(const CpliDeclare* declare, Frame&
     const auto bound = [&](const CpliBound* b, long fallback, auto fromStar) -> long {
         const CNode* expression = b ? b->GetBound() : nullptr;
         if (!expression) return fallback;
-        // A REFER extent is read from the storage at each reference, which
-        // the shapes, made once per declaration, do not do.
-        if (b->GetReferTo()) throw Unsupported("a REFER extent");
+        // A REFER extent is its object's value in the storage laid out
+        // (ShapeInStorage); without storage, the allocation's extent.
+        if (const CNode* refer = b->GetReferTo()) {
+            const CpliDeclare* object = DeclareOf(refer);
+            if (!object) throw Unsupported("a REFER object that is not a name");
+            if (referValues_)
+                if (auto found = referValues_->find(object); found != referValues_->end()) return found->second;
+            referObjects_.push_back(object);
+        }
         if (As<CpliAsterisk>(expression)) {
             if (!star) throw Unsupported("a \"*\" extent with nothing to take it from");
             return fromStar();
@@ -367,6 +378,46 @@ std::unique_ptr<Shape> Interpreter::MakeShape(const CpliDeclare* declare, Frame&
     }
     if (!declare->GetParent()) shape->Lay();
     return shape;
+}
+
+namespace {
+
+// Where a member of a layout lies from the start of its outermost
+// structure (the first element of each array on the way).
+const Shape* FindMember(const Shape& shape, const CpliDeclare* member, std::size_t base, std::size_t* offset) {
+    if (shape.declare == member) {
+        *offset = base;
+        return &shape;
+    }
+    for (const auto& inner : shape.members)
+        if (const Shape* found = FindMember(*inner, member, base + inner->offset, offset)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Shape> Interpreter::ShapeInStorage(const CpliDeclare* top, Address at, Frame& frame) {
+    // The allocation's layout places the REFER objects, which precede
+    // what their values size.
+    referObjects_.clear();
+    const std::unique_ptr<Shape> allocated = MakeShape(top, frame, nullptr);
+    std::unordered_map<const CpliDeclare*, long> values;
+    for (const CpliDeclare* object : std::vector<const CpliDeclare*>(referObjects_)) {
+        std::size_t offset = 0;
+        const Shape* found = FindMember(*allocated, object, 0, &offset);
+        if (!found || found->IsStructure()) throw Unsupported("a REFER object that is not a scalar member");
+        values[object] = memory_.Load(Address{at.block, std::uint32_t(at.offset + offset)}, found->scalar).AsInteger();
+    }
+    referValues_ = &values;
+    std::shared_ptr<Shape> laid;
+    try {
+        laid = MakeShape(top, frame, nullptr);
+    } catch (...) {
+        referValues_ = nullptr;
+        throw;
+    }
+    referValues_ = nullptr;
+    return laid;
 }
 
 void Interpreter::Initialize(const Shape& shape, Address at, Frame& frame) {
@@ -486,6 +537,10 @@ Ref Interpreter::Resolve(const CNode* reference, Frame& frame) {
     for (const CpliDeclare* d = declare; d; d = d->GetParent()) path.push_back(d);
     std::reverse(path.begin(), path.end());
     const Shape* shape = binding->shape.get();
+    if (binding->refer) {
+        ref.keep = ShapeInStorage(top, ref.address, *owner);
+        shape = ref.keep.get();
+    }
     std::size_t used = 0;
     bool whole = false;
     for (std::size_t level = 0; level < path.size(); ++level) {

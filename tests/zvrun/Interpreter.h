@@ -57,6 +57,7 @@ struct Binding {
     std::shared_ptr<Shape> shape;
     bool based = false;    // the address comes from the locator at each reference
     bool defined = false;  // the address comes from the base at each reference
+    bool refer = false;    // BASED with REFER extents: laid out anew at each reference
 };
 
 struct OnUnit {
@@ -141,6 +142,9 @@ private:
     std::shared_ptr<Frame> Enter(const CpliBlock* block, std::shared_ptr<Frame> parent, Frame* caller);
     void Prepare(Frame& frame);
     std::unique_ptr<Shape> MakeShape(const CpliDeclare* declare, Frame& frame, const Shape* star);
+    // The layout of BASED data with REFER extents at `at`: each extent the
+    // value its REFER object holds there.
+    std::shared_ptr<Shape> ShapeInStorage(const CpliDeclare* top, Address at, Frame& frame);
     void Initialize(const Shape& shape, Address at, Frame& frame);
     Binding* Lookup(const CpliDeclare* top, Frame& frame, Frame** owner);
     Binding& Global(const CpliDeclare* top, Frame& frame);
@@ -223,6 +227,10 @@ private:
     std::unordered_map<const CpliProcedure*, ProcedureCalls> calls_;
     const Frame* mainCaller_ = nullptr;  // the activation that called the main procedure
     bool finishing_ = false;
+    // While a REFER layout is made: the REFER objects' values; else the
+    // REFER objects met (their extents then the allocation's).
+    const std::unordered_map<const CpliDeclare*, long>* referValues_ = nullptr;
+    std::vector<const CpliDeclare*> referObjects_;
     std::unordered_map<const CpliDeclare*, Binding> statics_;
     std::map<std::string, Binding> externals_;
     std::vector<std::shared_ptr<Frame>> programFrames_;  // the program block of each file

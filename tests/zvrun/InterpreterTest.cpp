@@ -368,6 +368,21 @@ const Case kCases[] = {
      "SIGNAL ERROR;\n"
      "END T;\n",
      "ERROR FINISH\n"},
+    // A REFER extent is what its object holds where the structure lies now,
+    // not the allocation's extent.
+    {"BASED data with a REFER extent",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL BUF(4) FIXED BIN(31) INIT(2, 7, 8, 9);\n"
+     "DCL M FIXED BIN(31) INIT(3);\n"
+     "DCL P POINTER;\n"
+     "DCL 1 R BASED(P), 2 N FIXED BIN(31),\n"
+     "  2 V(M REFER(N)) FIXED BIN(31);\n"
+     "P = ADDR(BUF);\n"
+     "PUT LIST(HBOUND(R.V, 1), R.V(2));\n"
+     "R.N = 1;\n"
+     "PUT LIST(HBOUND(R.V, 1), R.V);\n"
+     "END T;\n",
+     "2 8 1 7\n"},
     // Subscripted labels are the elements of one label array of their block.
     {"a label constant array, by GO TO and as a value",
      "T: PROC OPTIONS(MAIN);\n"
@@ -444,11 +459,6 @@ TEST_F(InterpreterTest, NamesTheFileAndLineOfEveryStopOutsideTheSubset) {
         {"a declaration of a called procedure",
          "T: PROC OPTIONS(MAIN);\nCALL P;\nP: PROC;\nDCL N FIXED BIN(31) INIT(ONCODE());\nEND P;\nEND T;\n",
          "T.pli:4:"},
-        {"a REFER extent",
-         "T: PROC OPTIONS(MAIN);\nDCL BUF(4) FIXED BIN(31) INIT(2, 7, 8, 9);\nDCL M FIXED BIN(31) INIT(2);\n"
-         "DCL P POINTER;\nDCL 1 R BASED(P), 2 N FIXED BIN(31),\n2 V(M REFER(N)) FIXED BIN(31);\n"
-         "P = ADDR(BUF);\nPUT LIST(R.V(2));\nEND T;\n",
-         "T.pli:8:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
