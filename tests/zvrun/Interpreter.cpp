@@ -408,15 +408,17 @@ std::shared_ptr<Shape> Interpreter::ShapeInStorage(const CpliDeclare* top, Addre
         if (!found || found->IsStructure()) throw Unsupported("a REFER object that is not a scalar member");
         values[object] = memory_.Load(Address{at.block, std::uint32_t(at.offset + offset)}, found->scalar).AsInteger();
     }
+    // A bound's expression may lay out other REFER data meanwhile.
+    const auto* outer = referValues_;
     referValues_ = &values;
     std::shared_ptr<Shape> laid;
     try {
         laid = MakeShape(top, frame, nullptr);
     } catch (...) {
-        referValues_ = nullptr;
+        referValues_ = outer;
         throw;
     }
-    referValues_ = nullptr;
+    referValues_ = outer;
     return laid;
 }
 
@@ -832,17 +834,17 @@ Flow Interpreter::Return(const CpliStatement* statement, Frame& frame) {
 }
 
 bool Interpreter::LabelElement(const CNode* target, Frame& frame, LabelValue* element) {
-    auto* slice = As<CpliSlice>(target);
+    auto* slice = labelElements_.empty() ? nullptr : As<CpliSlice>(target);
     const CpliDeclare* declare = slice ? DeclareOf(slice->GetValue()) : nullptr;
     auto owner = declare ? owners_.find(TopOf(declare)) : owners_.end();
     if (owner == owners_.end()) return false;
-    std::vector<const CNode*> subscripts;
-    for (CSeqIterator it(slice->GetArguments()); it; ++it) subscripts.push_back(*it);
     const std::string name = Upper(declare->Repr.view());
     // Any element of the block's array: the name is an array of label constants.
     const auto first = labelElements_.lower_bound({owner->second, name, std::numeric_limits<int>::min()});
     if (first == labelElements_.end() || std::get<0>(first->first) != owner->second || std::get<1>(first->first) != name)
         return false;
+    std::vector<const CNode*> subscripts;
+    for (CSeqIterator it(slice->GetArguments()); it; ++it) subscripts.push_back(*it);
     if (subscripts.size() != 1) throw Unsupported("a label array element without one subscript");
     const long subscript = Eval(subscripts.front(), frame).AsInteger();
     const auto found = labelElements_.find({owner->second, name, int(subscript)});
