@@ -526,10 +526,12 @@ def check_program(args, source_path, corpus):
             w["lost_lines"], examples = lost_lines(folder / name, folder / first, search)
             if w["lost_lines"]:
                 fault(writer, f"{w['lost_lines']} lines of the source or its members lost ({first}): {examples}")
-            w["members"], faults = member_faults(folder / name, folder / first, search)
-            w["members_unequal"] = len(faults)
-            for text in faults:
-                fault(writer, f"member file: {text} ({first})")
+            # The layout writer writes the members in place: no member files.
+            if writer != "layout":
+                w["members"], faults = member_faults(folder / name, folder / first, search)
+                w["members_unequal"] = len(faults)
+                for text in faults:
+                    fault(writer, f"member file: {text} ({first})")
         model = zv.model(first)
         w["model"] = model is not None and model == source_model
         if not w["model"]:
@@ -678,7 +680,7 @@ def figures(results):
 
             # Member files written, and how many of them are not their member.
             files = (f"{sum(w.get('members', 0) - w.get('members_unequal', 0) for w in ok)}/"
-                     f"{sum(w.get('members', 0) for w in ok)}" if kept else "-")
+                     f"{sum(w.get('members', 0) for w in ok)}" if kept and writer != "layout" else "-")
             lines.append(f"{writer:<12} {subset:<8} {equal:>12} {sum(not w['meaning'] for w in ok):>12} "
                          f"{sum(not w.get('model', True) for w in ok):>10} "
                          f"{sum(w.get('rewrap', False) for w in ok):>8} "

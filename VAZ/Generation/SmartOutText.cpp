@@ -486,6 +486,10 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     // written `FIXED BIN`), which the source kept apart from their new
     // neighbours.
     if ((!PLICfg->GetPreserveLegacyMacro() || WrittenBefore(range.start)) && column_ > 0) OutSpace(text[0]);
+    // A copy that starts an output line keeps the blanks and tabs in front
+    // of it on its source line.
+    if (column_ == 0)
+        if (const std::u16string_view front = LineStartBefore(range.start); !front.empty()) OutRaw(front);
     SetLikePosition(range.start, keepLines);
     KeepSeparation(range.start);
     OutSourceBuf(range.start.Line(), text, keepLines, columns.data());
@@ -584,7 +588,8 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     const bool fresh = outLines == 1 && column_ == 0;
     if ((outLines == 0 || fresh) && CopyListingLines(lastRange_.stop.Line() + 1, start.Line(), fresh)) return true;
     int breaks = sourceLines - outLines;
-    if (breaks > 3) breaks = 1;
+    // The lines in front of a file's first copy are all written.
+    if (breaks > 3 && lastRange_.stop.Line() >= 0) breaks = 1;
     // The blank lines in between keep their blanks, and their margin areas.
     for (int line = start.Line() - breaks + 1; breaks-- > 0; ++line) {
         UnsafeNewline();
@@ -837,6 +842,18 @@ bool SmartOutText::IsOneName(const FileCoordinate& start, const FileCoordinate& 
     if (!file) return false;
     const std::u16string text = file->GetText({start, stop, true, true});
     return !text.empty() && !(text[0] >= u'0' && text[0] <= u'9') && std::all_of(text.begin(), text.end(), IsNameChar);
+}
+
+// The blanks and tabs in front of `at` on its source line; empty where
+// other text stands there.
+std::u16string_view SmartOutText::LineStartBefore(const FileCoordinate& at) {
+    InputFileReader* file = ReaderOf(at);
+    if (!file || at.Column() <= 0) return {};
+    const std::u16string_view front =
+        file->TextOf({FileCoordinate(at.File(), at.Line(), 0), at, true, false});
+    return front.find_first_not_of(u" \t") == std::u16string_view::npos && front.find(u'\n') == std::u16string_view::npos
+               ? front
+               : std::u16string_view();
 }
 
 bool SmartOutText::SpellsAt(const FileCoordinate& at, std::u16string_view word) {
@@ -1307,6 +1324,9 @@ bool SmartOutText::Open() {
         SkipSourceTo(FileCoordinate(homeFile_, skippedHeaderLines_ - 1, 0));
     } else {
         OutString(header);
+        // The header's lines stand for no source line: the source's first
+        // lines (blank ones too) follow it as they stand.
+        if (!header.isEmpty()) lastOutLine_ = line_ - 1;
         leadingLinesPending_ = copyComments_;
     }
     if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());

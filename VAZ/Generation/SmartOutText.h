@@ -100,6 +100,7 @@ public:
     const std::string& FilePath() const { return out_.PathName(); }
 
 private:
+    std::u16string_view LineStartBefore(const FileCoordinate& at);
     // Whether the source from `start` to `stop` is one name.
     bool IsOneName(const FileCoordinate& start, const FileCoordinate& stop);
     void CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop);
