@@ -82,7 +82,10 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
                     if (writer != "multi" || !memberText) continue;
                     const std::string file = ReadAll(project / "out" / member);
                     const std::size_t header = file.find("/*Regenerated from the program model.*/\n");
-                    ASSERT_NE(header, std::string::npos) << member << ":\n" << file;
+                    if (header == std::string::npos) {
+                        ADD_FAILURE() << member << " has no header:\n" << file;
+                        continue;
+                    }
                     EXPECT_EQ(file.substr(file.find('\n', header) + 1), memberText) << member;
                 }
                 const host_test::HostRun second = Regenerate(shape, writer, "out/" + name, "again/" + name);
