@@ -231,6 +231,8 @@ bool EatPackage(PliParser& parser, CSequence& statements, CSequence* labels, con
         AbandonBlock(packageRef, keyword.start);
         return false;
     }
+    // Its ";" ends the statement a writer copies as written.
+    package->Semicolon = MarkOf(end);
 
     statements.AddNext(package);
     AttachLabelMarks(package, labels);

@@ -24,14 +24,24 @@ For each program that parses clean (status good):
              wrapped line may move); the same tokens laid out otherwise is a
              re-wrap, counted apart;
            - fixpoint: regenerating the output gives it again, byte for byte;
-           - member text: every comment of the source and of the members it
-             includes (each inclusion counted) stands in the output or in
-             the members its %INCLUDE statements name (beside the output
-             first, then in include/), for every writer but the plain one;
-             the layout writer writes members in place, so its output is
-             checked with them this way too.
+           - model: the output's typed model (its dump after typing, ids,
+             positions and files left out) is the source's;
+           - member text: every comment and every line of the source and
+             of the members it includes (each inclusion counted; number-only
+             lines, listing and options lines too; a line holding an
+             %INCLUDE counts by its listing statements) stands in the output
+             or in the members its %INCLUDE statements name, for every
+             writer but the plain one; the layout writer writes members in
+             place, so its output is checked with them this way too;
+           - member files: every member a writer wrote as a file of its own
+             is its source member byte for byte.
+           Members are found as the preprocessor finds them: the program's
+           own folder first, then the include folders; in each the include
+           extensions in their order, then the name as written; the name as
+           written first, else the smallest name equal in capitals.
   rules    generate, specialize (no values), deadcode, dce and slice of every
-           procedure: every program written parses good with no new message
+           procedure: every program written (not a member written beside
+           it, which a program of the output includes) parses good with no new message
            number; generate also keeps the meaning and, as it changes
            nothing, gives the source back byte for byte past the writer's
            header and the run's comment block (counted apart: "gives-back").
@@ -63,6 +73,15 @@ MESSAGE_RE = re.compile(r"^(\d+) (information|warning|error|severe|critical) ")
 # Listing statements are no preprocessor statements: the layout-keeping
 # writer keeps them.
 LISTING_WORDS = {"PAGE", "SKIP", "PRINT", "NOPRINT", "PROCESS"}
+
+# What a model dump holds of the layout, the files and the run (as the
+# regeneration corpus test leaves it out).
+MODEL_LAYOUT = [
+    (re.compile(r' (ID|id|IDREF) = "[^"]*"'), ""),
+    (re.compile(r' (NodeStart|NodeEnd|start|stop)="[^"]*"'), ""),
+    (re.compile(r'"Coords:[^"]*"'), '""'),
+    (re.compile(r' (present|SourceLinesNum|startID|stopID) = "[0-9]+"'), ""),
+]
 
 WRITERS = {
     # name: (regenerate flags, settings)
@@ -101,6 +120,23 @@ class Runner:
             return f"signal {-done.returncode}", text
         return done.returncode, text
 
+    def model(self, source, extra=()):
+        """The typed model of a program (its dump after typing) without what
+        depends on the layout: ids, positions, source items, line counts,
+        whether a keyword was written and the files' names; None when it
+        was not written."""
+        self.run("parse", "--dump", source, extra=extra)
+        dump = self.folder / f"{source}.aftercast.xml"
+        if not dump.exists():
+            return None
+        tree = dump.read_text(errors="replace")
+        dump.unlink()
+        for ending in (".afterpsr.xml", ".afteridnt.xml"):
+            (self.folder / f"{source}{ending}").unlink(missing_ok=True)
+        for pattern, by in MODEL_LAYOUT:
+            tree = pattern.sub(by, tree)
+        return tree
+
     def parse(self, *sources):
         """{source: (status or None, set of message numbers)} for one run."""
         rc, text = self.run("parse", *sources)
@@ -120,16 +156,6 @@ class Runner:
             for s in sources:
                 result[s] = (f"crash ({rc})", result[s][1])
         return result
-
-
-def include_extensions(settings):
-    """The include extensions the settings name, when they are not the programs' own."""
-    for setting in settings:
-        key, _, value = setting.partition("=")
-        if key.strip() == "IncludeExtensions":
-            extensions = (ext.strip() for ext in value.split(","))
-            return [ext for ext in extensions if ext and ext.lower() not in (".pli", ".pl1")]
-    return []
 
 
 def read_settings(path):
@@ -185,46 +211,196 @@ MEMBER_RE = re.compile(rb"[A-Za-z0-9_#@$]+|'(?:[^']|'')*'")
 STRING_RE = re.compile(rb"'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\"")
 
 
-def find_member(name, folders, extensions):
-    """The file of an included member: by its name with each include
-    extension, ignoring case, in the first folder that holds it."""
-    wanted = {(name + ext).lower() for ext in extensions} | {name.lower()}
-    for folder in folders:
-        if not folder.is_dir():
+class MemberSearch:
+    """Where the preprocessor looks for an included member: the main
+    program's own folder first, then the include folders in their order;
+    in each folder every include extension in its order and then the name
+    as written; a name is taken as written first, else the smallest name
+    that is the same in capitals (DIDAzivo's look-up)."""
+
+    def __init__(self, program_folder, include_folders, extensions):
+        self.folders = [program_folder] + list(include_folders)
+        self.extensions = list(extensions) + [""]
+
+    def find(self, name):
+        for folder in self.folders:
+            if not folder.is_dir():
+                continue
+            for ext in self.extensions:
+                exact = folder / (name + ext)
+                if exact.is_file():
+                    return exact
+                wanted = (name + ext).upper()
+                spellings = sorted(entry.name for entry in folder.iterdir() if entry.name.upper() == wanted)
+                for spelling in spellings:
+                    if (folder / spelling).is_file():
+                        return folder / spelling
+        return None
+
+    def beside(self, program):
+        """The same search for a program in another folder (an output)."""
+        search = MemberSearch(program.parent, self.folders[1:], self.extensions[:-1])
+        return search
+
+
+def search_settings(settings):
+    """The include folders and extensions the settings give zvanalyze (the
+    checker passes IncludeDirectories=include first; a program's settings
+    come after it and win)."""
+    folders, extensions = "include", ".pli"
+    for setting in settings:
+        key, _, value = setting.partition("=")
+        if key.strip() == "IncludeDirectories":
+            folders = value
+        elif key.strip() == "IncludeExtensions":
+            extensions = value
+    folders = [f.strip() for f in folders.split(",") if f.strip()]
+    extensions = [e.strip() if e.strip().startswith(".") else "." + e.strip()
+                  for e in extensions.split(",") if e.strip()]
+    return folders, extensions
+
+
+def included_members(statement):
+    """The members an %INCLUDE statement's list names, as the preprocessor
+    reads it: `M`, `'M'`, `(M)` and `DD(M)` (a ddname, then the member)."""
+    members = []
+    for item in statement.split(b","):
+        item = item.strip()
+        inner = re.search(rb"\(\s*([^()]*?)\s*\)", item)
+        name = inner.group(1) if inner else item
+        name = name.strip()
+        if name.startswith(b"'"):
+            name = name[1:-1].replace(b"''", b"'")
+        elif not re.fullmatch(rb"[A-Za-z0-9_#@$]+", name):
             continue
-        for entry in sorted(folder.iterdir()):
-            if entry.is_file() and entry.name.lower() in wanted:
-                return entry
-    return None
+        members.append(name.decode("utf-8", "replace"))
+    return members
 
 
-def comments_with_members(path, folders, extensions, depth=0):
-    """{comment text: count} of a file and of the members it includes, each
-    inclusion counted (blank runs inside a comment count as one blank)."""
-    found = {}
+def include_tree(path, search, depth=0):
+    """The file and the members it includes, in the order the preprocessor
+    reads them, each inclusion once: [(path, depth), ...]."""
+    found = [(path, depth)]
     if depth > 16 or not path.exists():
         return found
     data = path.read_bytes()
-    for m in COMMENT_RE.finditer(data):
-        text = BLANKS_RE.sub(b" ", m.group(0))
-        found[text] = found.get(text, 0) + 1
-    code = STRING_RE.sub(b"''", COMMENT_RE.sub(b" ", data))
+    code = STRING_RE.sub(lambda m: m.group(0) if m.group(0).startswith(b"'") else b"''",
+                         COMMENT_RE.sub(b" ", data))
     for statement in INCLUDE_RE.finditer(code):
-        for member in MEMBER_RE.findall(statement.group(1)):
-            name = member.strip(b"'").replace(b"''", b"'").decode("utf-8", "replace")
-            member_path = find_member(name, [path.parent] + folders, extensions)
-            if member_path:
-                for text, count in comments_with_members(member_path, folders, extensions, depth + 1).items():
-                    found[text] = found.get(text, 0) + count
+        for name in included_members(statement.group(1)):
+            member = search.find(name)
+            if member:
+                found += include_tree(member, search, depth + 1)
     return found
 
 
-def lost_comments(source, output, folders, extensions):
+def comments_with_members(path, search):
+    """{comment text: count} of a file and of the members it includes, each
+    inclusion counted (blank runs inside a comment count as one blank)."""
+    found = {}
+    for file, _ in include_tree(path, search):
+        if not file.exists():
+            continue
+        for m in COMMENT_RE.finditer(file.read_bytes()):
+            text = BLANKS_RE.sub(b" ", m.group(0))
+            found[text] = found.get(text, 0) + 1
+    return found
+
+
+def lost_comments(source, output, search):
     """How many comments of the source and its members the output and its
     members hold fewer times."""
-    kept = comments_with_members(output, folders, extensions)
+    kept = comments_with_members(output, search.beside(output))
     return sum(max(0, count - kept.get(text, 0))
-               for text, count in comments_with_members(source, folders, extensions).items())
+               for text, count in comments_with_members(source, search).items())
+
+
+LISTING_RE = re.compile(rb"%\s*(?:PAGE|SKIP(?:\s*\(\s*\d*\s*\))?|PRINT|NOPRINT)\s*;", re.I)
+
+
+def lines_with_members(path, search):
+    """{line: count} of a file and of the members it includes, each
+    inclusion counted, right blanks trimmed, blank lines left out. A line
+    that holds an %INCLUDE is written anew or renamed by a writer: its
+    listing statements count instead, one entry each."""
+    found = {}
+
+    def add(key):
+        found[key] = found.get(key, 0) + 1
+
+    for file, _ in include_tree(path, search):
+        if not file.exists():
+            continue
+        for line in file.read_bytes().splitlines():
+            line = line.rstrip()
+            if not line:
+                continue
+            if INCLUDE_RE.search(line) or re.search(rb"%\s*include\b", line, re.I):
+                for listing in LISTING_RE.finditer(line):
+                    add(b"listing " + BLANKS_RE.sub(b"", listing.group(0)).upper())
+                continue
+            add(line)
+    return found
+
+
+def lost_lines(source, output, search):
+    """The lines of the source and its members (sequence-number lines,
+    listing and options lines too) that the output and its members hold
+    fewer times: (count, a few of them)."""
+    kept = lines_with_members(output, search.beside(output))
+    for line in list(kept):
+        for listing in LISTING_RE.finditer(line):
+            key = b"listing " + BLANKS_RE.sub(b"", listing.group(0)).upper()
+            kept[key] = kept.get(key, 0) + 1
+    lost = []
+    for line, count in lines_with_members(source, search).items():
+        lost += [line] * max(0, count - kept.get(line, 0))
+    return len(lost), [line.decode("utf-8", "replace") for line in lost[:3]]
+
+
+def member_files(source, output, search):
+    """The members a writer wrote as files of their own, each beside its
+    source member: [(output member, source member)] in reading order, for
+    each inclusion the output reads from a file that is not the source's
+    own member (a kept %INCLUDE reads the member itself)."""
+    written = include_tree(output, search.beside(output))[1:]
+    read = include_tree(source, search)[1:]
+    pairs = []
+    for k, (member, _) in enumerate(written):
+        original = read[k][0] if k < len(read) else None
+        if original is None or member.resolve() != original.resolve():
+            pairs.append((member, original))
+    return pairs
+
+
+# A member's header stands inside the margins the member is read with.
+MEMBER_HEADER_RE = re.compile(rb"^[ \t]*/\*[^\n]*\*/\n[ \t]*/\*Regenerated from the program model\.\*/\n")
+
+
+def past_member_header(data):
+    """A member file without the writer's header (a byte order mark stays)."""
+    mark = b""
+    if data.startswith(BOM):
+        mark, data = BOM, data[len(BOM):]
+    return mark + MEMBER_HEADER_RE.sub(b"", data, count=1)
+
+
+def member_faults(source, output, search):
+    """The member files a writer wrote that are not their source members
+    under the writer's header byte for byte (or that stand for no member of
+    the source)."""
+    faults = []
+    pairs = member_files(source, output, search)
+    for member, original in pairs:
+        if original is None:
+            faults.append(f"{member.name} stands for no member of the source")
+        elif past_member_header(member.read_bytes()) != original.read_bytes():
+            faults.append(f"{member.name} is not {original.name} byte for byte")
+    written = len(include_tree(output, search.beside(output))) - 1
+    read = len(include_tree(source, search)) - 1
+    if written < read:
+        faults.append(f"{read - written} inclusions of the source read no member in the output")
+    return len(pairs), faults
 
 
 def plain_text(path):
@@ -324,13 +500,10 @@ def check_program(args, source_path, corpus):
             return "re-wrap"
         return "changed"
 
-    extensions = [".pli", ".pl1"]
-    for setting in settings:
-        if setting.startswith("IncludeExtensions="):
-            extensions = [e if e.startswith(".") else "." + e
-                          for e in setting.split("=", 1)[1].split(",") if e] + extensions
-    members = [folder / "include"]
-    result["comments"] = sum(comments_with_members(folder / name, members, extensions).values())
+    include_folders, extensions = search_settings(list(zv.settings))
+    search = MemberSearch(folder, [folder / f for f in include_folders], extensions)
+    result["comments"] = sum(comments_with_members(folder / name, search).values())
+    source_model = zv.model(name)
 
     writers = {}
     for writer, (flags, extra) in WRITERS.items():
@@ -347,10 +520,22 @@ def check_program(args, source_path, corpus):
             w["byte_equal"] = output == expected_kept(name, source)
             if not w["byte_equal"]:
                 fault(writer, f"not byte-equal ({first})")
-        if writer in KEPT_LAYOUT:
-            w["lost_comments"] = lost_comments(folder / name, folder / first, members, extensions)
+            w["lost_comments"] = lost_comments(folder / name, folder / first, search)
             if w["lost_comments"]:
                 fault(writer, f"{w['lost_comments']} comments of the source or its members lost ({first})")
+            w["lost_lines"], examples = lost_lines(folder / name, folder / first, search)
+            if w["lost_lines"]:
+                fault(writer, f"{w['lost_lines']} lines of the source or its members lost ({first}): {examples}")
+            # The layout writer writes the members in place: no member files.
+            if writer != "layout":
+                w["members"], faults = member_faults(folder / name, folder / first, search)
+                w["members_unequal"] = len(faults)
+                for text in faults:
+                    fault(writer, f"member file: {text} ({first})")
+        model = zv.model(first)
+        w["model"] = model is not None and model == source_model
+        if not w["model"]:
+            fault(writer, f"model differs: {first}.aftercast.xml is not {name}.aftercast.xml, positions aside")
         again = zv.parse(first)[first]
         w["reparses"] = not new_numbers(again, base)
         if not w["reparses"]:
@@ -368,11 +553,11 @@ def check_program(args, source_path, corpus):
             fault(writer, f"not a fixpoint ({second}, exit {rc})")
     result["writers"] = writers
     if not args.no_rules:
-        result["rules"] = check_rules(zv, folder, name, base, fault, meaning_of)
+        result["rules"] = check_rules(zv, folder, name, base, fault, meaning_of, search)
     return result
 
 
-def check_rules(zv, folder, name, base, fault, meaning_of):
+def check_rules(zv, folder, name, base, fault, meaning_of, search):
     stem = Path(name).stem
     ws = str(folder / "ws.db")
     rules = {r: {"runs": 0, "errors": 0, "outputs": 0, "bad": 0} for r in RULES}
@@ -420,11 +605,7 @@ def check_rules(zv, folder, name, base, fault, meaning_of):
             continue
         if not out:
             continue
-        # A member the run changed is written beside the output: read
-        # through the program that includes it, it is no program itself.
-        members = tuple(ext.lower() for ext in include_extensions(zv.settings))
-        written = sorted(str(p.relative_to(folder)) for p in (folder / out).glob("*")
-                         if p.suffix.lower() in (".pli", ".pl1") and not p.name.lower().endswith(members))
+        written = [str(p.relative_to(folder)) for p in rules_programs(folder / out, search)]
         if not written:
             # dce writes nothing when deadcode found nothing to remove.
             if command != "dce":
@@ -451,6 +632,17 @@ def check_rules(zv, folder, name, base, fault, meaning_of):
     return rules
 
 
+def rules_programs(out, search):
+    """The programs a rules run wrote into OUT: its PL/I files but the
+    members one of them includes (a member the run changed is written
+    beside the output, read through the program that includes it)."""
+    written = sorted(p for p in out.glob("*") if p.is_file() and p.suffix.lower() in (".pli", ".pl1"))
+    members = set()
+    for program in written:
+        members |= {member.resolve() for member, _ in include_tree(program, search.beside(program))[1:]}
+    return [p for p in written if p.resolve() not in members]
+
+
 def programs_of(corpus):
     found = []
     for path in sorted(corpus.rglob("*")):
@@ -470,22 +662,30 @@ def figures(results):
     lines.append("")
     lines.append(f"comments in the clean programs and their members: {sum(r.get('comments', 0) for r in clean)}")
     lines.append("")
-    lines.append(f"{'writer':<12} {'subset':<8} {'byte-equal':>12} {'meaning-chg':>12} {'re-wrap':>8} "
-                 f"{'not-fixpt':>10} {'not-reparse':>12} {'errors':>7} {'lost-comments':>14}")
+    lines.append(f"{'writer':<12} {'subset':<8} {'byte-equal':>12} {'meaning-chg':>12} {'model-chg':>10} "
+                 f"{'re-wrap':>8} {'not-fixpt':>10} {'not-reparse':>12} {'errors':>7} {'lost-comments':>14} "
+                 f"{'lost-lines':>12} {'member-files':>13}")
     for writer in WRITERS:
         for subset, chosen in (("all", clean), ("no-pp", [r for r in clean if not r["preprocessor"]])):
             ws = [r["writers"][writer] for r in chosen if "writers" in r]
             total = len(ws)
             ok = [w for w in ws if "error" not in w]
-            equal = (f"{sum(w.get('byte_equal', False) for w in ok)}/{total}"
-                     if writer in KEPT_LAYOUT else "-")
-            # Comments lost, in how many programs.
-            losing = [w["lost_comments"] for w in ok if w.get("lost_comments")]
-            lost = f"{sum(losing)} in {len(losing)}" if writer in KEPT_LAYOUT else "-"
+            kept = writer in KEPT_LAYOUT
+            equal = f"{sum(w.get('byte_equal', False) for w in ok)}/{total}" if kept else "-"
+
+            def lost(key):
+                # How many lost, in how many programs.
+                losing = [w[key] for w in ok if w.get(key)]
+                return f"{sum(losing)} in {len(losing)}" if kept else "-"
+
+            # Member files written, and how many of them are not their member.
+            files = (f"{sum(w.get('members', 0) - w.get('members_unequal', 0) for w in ok)}/"
+                     f"{sum(w.get('members', 0) for w in ok)}" if kept and writer != "layout" else "-")
             lines.append(f"{writer:<12} {subset:<8} {equal:>12} {sum(not w['meaning'] for w in ok):>12} "
+                         f"{sum(not w.get('model', True) for w in ok):>10} "
                          f"{sum(w.get('rewrap', False) for w in ok):>8} "
                          f"{sum(not w['fixpoint'] for w in ok):>10} {sum(not w['reparses'] for w in ok):>12} "
-                         f"{total - len(ok):>7} {lost:>14}")
+                         f"{total - len(ok):>7} {lost('lost_comments'):>14} {lost('lost_lines'):>12} {files:>13}")
     lines.append("")
     lines.append(f"{'rules':<12} {'runs':>6} {'errors':>7} {'outputs':>8} {'bad':>5} {'meaning-chg':>12} "
                  f"{'gives-back':>11}")

@@ -171,8 +171,27 @@ void ProcedureHeader(GenSink& g, CpliProcedure& n, CpliEntry* main, CpliEntryCon
 
 }  // namespace
 
+namespace {
+void PackageHeader(GenSink& g, CpliPackage& n);
+}  // namespace
+
 void DescribeCpliPackage(GenSink& g, CpliPackage& n) {
     g.Begin(ConstrLevel::Paragraph, n);
+    // A header nobody touched is its source text under a layout-keeping writer.
+    bool copied = false;
+    g.OnText([&](OutText& out) {
+        if (out.Type() == OutText::Plain) return;
+        const std::optional<StatementSource> header = SourceOfUntouchedPackageHeader(n);
+        copied = header && out.CopySourceHeader(header->start, header->stop);
+    });
+    if (!copied) PackageHeader(g, n);
+    Body(g, n);
+    g.End();
+}
+
+namespace {
+
+void PackageHeader(GenSink& g, CpliPackage& n) {
     g.StatementPrefix(n);
     g.Keyword(u"PACKAGE", n.Key);
     NameList(g, u"EXPORTS", n.KeyExports, n.Exports.Get());
@@ -190,9 +209,9 @@ void DescribeCpliPackage(GenSink& g, CpliPackage& n) {
     }
     Choice(g, n.Order, u"ORDER", u"REORDER", n.CpliBlock::GetKeyOrder());
     g.Semicolon(n.Semicolon);
-    Body(g, n);
-    g.End();
 }
+
+}  // namespace
 
 // A decision has no PL/I text and an empty header: the frame's comment
 // step is all it writes.

@@ -349,19 +349,30 @@ std::optional<StatementSource> SourceOfUntouchedDescriptor(CNode& descriptor) {
     return source;
 }
 
-std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main) {
-    if (!procedure.Semicolon.Present()) return std::nullopt;
-    StatementSource source{procedure.NodeStart(), procedure.Semicolon.Stop()};
+namespace {
+
+// A block's own statement (PROCEDURE, PACKAGE): from its first label or
+// prefix to its ";", when neither its keywords nor its labels were touched.
+std::optional<StatementSource> SourceOfUntouchedBlockStatement(CpliStatement& block) {
+    if (!block.Semicolon.Present()) return std::nullopt;
+    StatementSource source{block.NodeStart(), block.Semicolon.Stop()};
     if (!Defined(source.start) || !Defined(source.stop) || source.start.File() != source.stop.File())
         return std::nullopt;
-    auto untouchedMarks = [&](CSequence* marks) {
-        for (CSeqIterator it(marks); it; ++it)
-            if (!Extend(source, (*it)->NodeStart()) || !NothingTouchedBelow(**it)) return false;
-        return true;
-    };
-    if (HasChangedKey(procedure) || !untouchedMarks(procedure.GetLabelMarks())) return std::nullopt;
+    if (HasChangedKey(block)) return std::nullopt;
+    for (CSeqIterator it(block.GetLabelMarks()); it; ++it)
+        if (!Extend(source, (*it)->NodeStart()) || !NothingTouchedBelow(**it)) return std::nullopt;
+    return source;
+}
+
+}  // namespace
+
+std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main) {
+    std::optional<StatementSource> source = SourceOfUntouchedBlockStatement(procedure);
+    if (!source) return std::nullopt;
     if (main) {
-        if (HasChangedKey(*main) || !untouchedMarks(main->GetLabelMarks())) return std::nullopt;
+        if (HasChangedKey(*main)) return std::nullopt;
+        for (CSeqIterator it(main->GetLabelMarks()); it; ++it)
+            if (!Extend(*source, (*it)->NodeStart()) || !NothingTouchedBelow(**it)) return std::nullopt;
         for (CSeqIterator it(AsSequence(main->Parameters.Get())); it; ++it)
             if (!NothingTouchedBelow(**it)) return std::nullopt;
         if (CpliDeclare* declare = main->GetEntryDeclare()) {
@@ -370,6 +381,15 @@ std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& p
                 return std::nullopt;
         }
     }
-    if (source.stop < source.start) return std::nullopt;
+    if (source->stop < source->start) return std::nullopt;
+    return source;
+}
+
+std::optional<StatementSource> SourceOfUntouchedPackageHeader(CpliPackage& package) {
+    std::optional<StatementSource> source = SourceOfUntouchedBlockStatement(package);
+    if (!source) return std::nullopt;
+    for (CNode* names : {package.Exports.Get(), package.Reserves.Get()})
+        if (names && !NothingTouchedBelow(*names)) return std::nullopt;
+    if (source->stop < source->start) return std::nullopt;
     return source;
 }

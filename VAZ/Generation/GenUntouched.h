@@ -13,6 +13,7 @@
 
 class CNode;
 class CpliEntry;
+class CpliPackage;
 class CpliProcedure;
 class CpliStatement;
 class KeyLex;
@@ -67,6 +68,11 @@ VAZ_API bool IsUntouchedMadeGroup(CpliStatement& statement);
 // main entry's labels and parameters, the entry's declared name and its
 // options and RETURNS. Its body does not count.
 VAZ_API std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main);
+// The source of a PACKAGE statement (its prefix and labels to its ";"), when
+// nothing it holds carries the mark of a change: its keywords, labels,
+// EXPORTS and RESERVES names. Its options are copied as written (they are
+// put in one order only where the statement is written anew).
+VAZ_API std::optional<StatementSource> SourceOfUntouchedPackageHeader(CpliPackage& package);
 // True when an expression of the statement holds a token the preprocessor
 // put there (the value of a %-variable, standing where its name was): the
 // statement is written, not copied, as this writer writes what the

@@ -1,7 +1,10 @@
 #include "VAZ/Generation/InputReader.h"
 
+#include "VAZ/Generation/MemberOrder.h"
+
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/MemberOrder.h"
 #include "VAZ/Generation/OutText.h"
 #include "VAZ/Generation/OutputMargins.h"
 #include "baselib/Check.h"
@@ -289,8 +292,13 @@ std::u16string InputReader::GetText(const SourceTextRange& range) {
     return reader ? reader->GetText(range) : std::u16string();
 }
 
-bool InputFileReader::HoldsCommentsOnly() {
+bool InputFileReader::HoldsCommentsOnly(const std::vector<std::pair<FileCoordinate, FileCoordinate>>& besides) {
     if (!loaded_) Load();
+    const auto aside = [&](int line, int column) {
+        const FileCoordinate at(file_, line, column);
+        return std::any_of(besides.begin(), besides.end(),
+                           [&](const auto& range) { return !(at < range.first) && !(range.second < at); });
+    };
     bool inComment = false;
     std::vector<int> columns;
     for (int line = 0; line < int(lines_.size()); ++line) {
@@ -305,10 +313,27 @@ bool InputFileReader::HoldsCommentsOnly() {
             } else if (text[k] == u'/' && pair && text[k + 1] == u'*') {
                 inComment = true;
                 ++k;
-            } else if (text[k] != u' ' && text[k] != u'\t' && text[k] != u'\n' && text[k] != u'\r') {
+            } else if (text[k] != u' ' && text[k] != u'\t' && text[k] != u'\n' && text[k] != u'\r' &&
+                       !aside(line, columns[k])) {
                 return false;
             }
         }
     }
     return true;
+}
+
+bool InputReader::HoldsNoStatement(int file) {
+    // Members include each other only downwards: the depth is bounded by the count.
+    const auto holdsNone = [&](const auto& self, int of, int depth) -> bool {
+        InputFileReader* reader = of >= 0 && of < FileCount() ? &readers_[std::size_t(of)] : nullptr;
+        if (!reader || depth > FileCount()) return false;
+        std::vector<std::pair<FileCoordinate, FileCoordinate>> includes;
+        for (int member = 1; member < FileCount(); ++member) {
+            if (MemberOrder::IncluderOf(member) != of) continue;
+            if (!self(self, member, depth + 1)) return false;
+            includes.emplace_back((*FileTable)[member].GetIncludeStart(), (*FileTable)[member].GetIncludeStop());
+        }
+        return reader->HoldsCommentsOnly(includes);
+    };
+    return holdsNone(holdsNone, file, 0);
 }

@@ -64,8 +64,9 @@ public:
     }
 
     // Whether the file holds no statement: inside its margins nothing but
-    // comments and blanks (a member of comments only).
-    bool HoldsCommentsOnly();
+    // comments and blanks (a member of comments only), the text from the
+    // start to the stop of each of `besides` (its %INCLUDE statements) aside.
+    bool HoldsCommentsOnly(const std::vector<std::pair<FileCoordinate, FileCoordinate>>& besides = {});
 
     // How the file was read: its code page and whether a UTF-8 byte order
     // mark led it (UTF-8 without one until the file is read).
@@ -134,6 +135,10 @@ public:
     // The text of a range whose two ends lie in one file.
     std::u16string GetText(const SourceTextRange& range);
     TextLayout* Layout() const { return layout_; }
+    // Whether a file gives a writer no statement: comments and blanks only,
+    // but for the %INCLUDE statements of members that give none either
+    // (a member of comments that includes another).
+    bool HoldsNoStatement(int file);
 
 private:
     TextLayout* layout_;

@@ -316,12 +316,16 @@ void MultiFileText::OpenMembersBefore(const FileCoordinate& at) {
         return;
     openingMembers_ = true;
     const int current = current_;
-    // Only a member of comments only: one whose statements a run left out
-    // (its declarations copied elsewhere) stays out.
-    memberOrder_.PassBefore(at.File(), at, [&](int member) {
-        InputFileReader* file = reader_ ? reader_->GetFileReader(member) : nullptr;
-        if (!opened_[std::size_t(member)] && file && file->HoldsCommentsOnly()) SwitchToFile(member);
-    });
+    // Only a member of comments only (and of the %INCLUDE statements of
+    // such members): one whose statements a run left out (its declarations
+    // copied elsewhere) stays out.
+    const auto open = [&](const auto& self, int member) -> void {
+        if (opened_[std::size_t(member)] || !reader_ || !reader_->HoldsNoStatement(member)) return;
+        SwitchToFile(member);
+        memberOrder_.PassBefore(member, FileCoordinate(member, std::numeric_limits<int>::max() / 2, 0),
+                                [&](int inner) { self(self, inner); });
+    };
+    memberOrder_.PassBefore(at.File(), at, [&](int member) { open(open, member); });
     if (current_ != current) SwitchToFile(current);
     openingMembers_ = false;
 }

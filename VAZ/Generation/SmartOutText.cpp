@@ -347,6 +347,20 @@ static ListingLine ListingStartInMargins(std::u16string_view line, const std::ve
     return ListingStart(inside.substr(from));
 }
 
+// A line that holds no text between its margins, only a sequence area or
+// a carriage-control character: no statement stands on it, and it is
+// written as it stands.
+static bool HoldsOnlyMarginAreas(std::u16string_view line, const std::vector<int>& columns,
+                                 const FileLayout::MARGINS& margins) {
+    bool area = false;
+    for (std::size_t k = 0; k < line.size() && k < columns.size(); ++k) {
+        if (line[k] == u' ' || line[k] == u'\t' || line[k] == u'\r' || line[k] == u'\n') continue;
+        if (columns[k] >= int(margins.left) - 1 && columns[k] < int(margins.right)) return false;
+        area = true;
+    }
+    return area;
+}
+
 // The end of a listing statement that starts at `at` on its line (its ";"
 // included); `at` when none does.
 static std::size_t ListingStatementEnd(std::u16string_view text, std::size_t at) {
@@ -455,10 +469,13 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
         else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea(range.start.Line());
     } else if (!CopyListingBehindInclude(range.start) && !CopyListingBeforeInclude(range.start.File())) {
         // Into a member or back from one: the line left keeps its listing
-        // statements behind the copy and its margin area.
+        // statements behind the copy and its margin area. The copy goes to
+        // its source column on the next line (left of the output's left
+        // margin too: a file read from column 1).
         CarryMarginArea();
         currentReader_ = ReaderOf(range.start);
-        Newline(0);
+        if (column_ != 0) UnsafeNewline();
+        lastSourceLine_ = -1;
     }
     const std::u16string_view text = currentReader_->TextOf(range, &columns);
     if (text.empty()) return;
@@ -469,6 +486,10 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     // written `FIXED BIN`), which the source kept apart from their new
     // neighbours.
     if ((!PLICfg->GetPreserveLegacyMacro() || WrittenBefore(range.start)) && column_ > 0) OutSpace(text[0]);
+    // A copy that starts an output line keeps the blanks and tabs in front
+    // of it on its source line.
+    if (column_ == 0)
+        if (const std::u16string_view front = LineStartBefore(range.start); !front.empty()) OutRaw(front);
     SetLikePosition(range.start, keepLines);
     KeepSeparation(range.start);
     OutSourceBuf(range.start.Line(), text, keepLines, columns.data());
@@ -503,13 +524,15 @@ void SmartOutText::OutTextAfterRMargin(int line) {
 
 // Listing control statements (%PAGE, %SKIP, %PRINT, %NOPRINT) are the
 // preprocessor's: no node holds them. Source lines first..last-1 lie between
-// two copies; when one of them is such a statement, each of those lines is
-// written as it stands (the others blank) and the output is at line last.
+// two copies; when one of them is such a statement or holds only margin
+// areas (a sequence number), each of those lines is written as it stands
+// (the others blank) and the output is at line last.
 bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
     if (!currentReader_ || last - first > kMaxListingGap) return false;
     const int file = currentReader_->File();
     std::vector<std::u16string> lines;
     bool listing = false;
+    bool areas = false;  // a line of margin areas only
     // The lines of a statement whose ";" is not yet read: kept once it is.
     std::size_t open = 0;
     bool opened = false;
@@ -529,7 +552,9 @@ bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
             kind = ListingStartInMargins(text, columns, margins);
             open = lines.size();
         }
-        lines.push_back(kind == ListingLine::None ? std::u16string() : std::move(text));
+        const bool areaOnly = kind == ListingLine::None && HoldsOnlyMarginAreas(text, columns, margins);
+        areas = areas || areaOnly;
+        lines.push_back(kind == ListingLine::None && !areaOnly ? std::u16string() : std::move(text));
         if (kind == ListingLine::Open) {
             opened = true;
         } else if (kind == ListingLine::Whole) {
@@ -538,7 +563,7 @@ bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
         }
     }
     for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
-    if (!listing) return false;
+    if (!listing && !areas) return false;
     bool lineBegun = fresh;
     for (const std::u16string& text : lines) {
         if (!lineBegun) UnsafeNewline();
@@ -563,15 +588,19 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     const bool fresh = outLines == 1 && column_ == 0;
     if ((outLines == 0 || fresh) && CopyListingLines(lastRange_.stop.Line() + 1, start.Line(), fresh)) return true;
     int breaks = sourceLines - outLines;
-    if (breaks > 3) breaks = 1;
-    // The blank lines in between keep their blanks.
+    // The lines in front of a file's first copy are all written.
+    if (breaks > 3 && lastRange_.stop.Line() >= 0) breaks = 1;
+    // The blank lines in between keep their blanks, and their margin areas.
     for (int line = start.Line() - breaks + 1; breaks-- > 0; ++line) {
         UnsafeNewline();
         if (breaks == 0 || !currentReader_) continue;
         const std::u16string_view text = currentReader_->TextOf(
-            {FileCoordinate(start.File(), line, 0), FileCoordinate(start.File(), line + 1, 0), true, false});
+            {FileCoordinate(start.File(), line, 0), FileCoordinate(start.File(), line + 1, 0), true, false},
+            &gapColumns_);
         const std::u16string_view blanks = text.substr(0, text.find(u'\n'));
-        if (!blanks.empty() && blanks.find_first_not_of(u" \t") == std::u16string_view::npos) OutRaw(blanks);
+        if (!blanks.empty() && (blanks.find_first_not_of(u" \t") == std::u16string_view::npos ||
+                                HoldsOnlyMarginAreas(blanks, gapColumns_, currentReader_->InputMarginsAt(line))))
+            OutRaw(blanks);
     }
     return true;
 }
@@ -658,19 +687,57 @@ void SmartOutText::PassMembersBefore(const FileCoordinate& at) {
     while (MemberOrder::IncluderOf(chain.back()) >= 0 && chain.size() <= entered_.size())
         chain.push_back(MemberOrder::IncluderOf(chain.back()));
     for (auto file = chain.rbegin(); file != chain.rend(); ++file) {
+        if (!entered_[std::size_t(*file)] && MemberOrder::IncluderOf(*file) >= 0) CopyMemberOptionsLines(*file);
         entered_[std::size_t(*file)] = true;
         const FileCoordinate place = PlaceIn(*file, at);
-        memberOrder_.PassBefore(*file, place, [&](int member) {
-            // A member whose statements a run left out stays out.
-            InputFileReader* text = reader_ ? reader_->GetFileReader(member) : nullptr;
-            if (entered_[std::size_t(member)] || !text || !text->HoldsCommentsOnly()) return;
-            entered_[std::size_t(member)] = true;
-            OutSourceCommentBefore((*FileTable)[member].GetIncludeStart());
-            CopyRemainingComments(member);
-        });
+        memberOrder_.PassBefore(*file, place, [&](int member) { PassMemberOfNoStatement(member); });
         // The comments in front of the %INCLUDE that leads on to `at`.
         if (*file != at.File()) OutSourceCommentBefore(place);
     }
+}
+
+// A member written in place that sets margins (its first lines are options
+// lines, `*PROCESS MARGINS(1,100);`) is read with them: they come along in
+// front of its text, each on a line of its own. (The margins an options line
+// sets hold for all text read after it, the includer's behind the member
+// too: in place, they hold for the same text.)
+void SmartOutText::CopyMemberOptionsLines(int member) {
+    InputFileReader* file = reader_ ? reader_->GetFileReader(member) : nullptr;
+    if (!file) return;
+    int line = 0;
+    std::u16string_view text;
+    for (;; ++line) {
+        std::u16string_view next =
+            file->TextOf({FileCoordinate(member, line, 0), FileCoordinate(member, line + 1, 0), true, false});
+        if (!next.empty() && next.back() == u'\n') next.remove_suffix(1);
+        if (!IsProcessLine(next)) break;
+        CarryMarginArea();
+        if (column_ != 0) UnsafeNewline();
+        text = next;
+        OutRaw(text);
+    }
+    if (line == 0) return;
+    // The line is left open: the member's next copy ends it.
+    SkipSourceTo(FileCoordinate(member, line - 1, std::max(0, int(text.size()) - 1)));
+    lastRange_.start = lastRange_.stop;
+    currentReader_ = file;
+}
+
+
+// A member that gives the writer no statement (comments, and the %INCLUDE
+// statements of such members) is written where the text passes it: its
+// comments, those of its members in their places among them. A member whose
+// statements a run left out stays out.
+void SmartOutText::PassMemberOfNoStatement(int member) {
+    if (entered_[std::size_t(member)] || !reader_ || !reader_->HoldsNoStatement(member)) return;
+    entered_[std::size_t(member)] = true;
+    OutSourceCommentBefore((*FileTable)[member].GetIncludeStart());
+    // Its own comments in front of each inner member's %INCLUDE, then that member.
+    memberOrder_.PassBefore(member, FileCoordinate(member, std::numeric_limits<int>::max() / 2, 0), [&](int inner) {
+        OutSourceCommentBefore((*FileTable)[inner].GetIncludeStart());
+        PassMemberOfNoStatement(inner);
+    });
+    CopyRemainingComments(member);
 }
 
 void SmartOutText::FollowFilesTo(const FileCoordinate& next) {
@@ -679,8 +746,16 @@ void SmartOutText::FollowFilesTo(const FileCoordinate& next) {
     // The members left, innermost first, up to the one that holds `next`.
     for (int left = lastRange_.stop.File(); left != next.File() && MemberOrder::IncluderOf(left) >= 0 &&
                                             IsUndefinedPosition(PlaceIn(left, next));
-         left = MemberOrder::IncluderOf(left))
+         left = MemberOrder::IncluderOf(left)) {
+        if (left_.empty()) left_.resize(std::size_t(std::max(FileTable->Count(), 1)), false);
+        if (left_[std::size_t(left)]) continue;
+        left_[std::size_t(left)] = true;
         CopyRemainingComments(left);
+        if (lastRange_.stop.File() == left) {
+            CarryMarginArea();
+            CopyTrailingListingLines(left);
+        }
+    }
     PassMembersBefore(next);
     followingFiles_ = false;
 }
@@ -709,6 +784,11 @@ void SmartOutText::OutCommentsBetweenWords(const FileCoordinate& at) {
 }
 
 // ------------------------------------------------------------ commands
+
+static bool IsNameChar(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
+           ch == u'$' || ch == u'#' || ch == u'@';
+}
 
 bool SmartOutText::PlaceToken(const lex& token, FileCoordinate& start, FileCoordinate& stop, const String& text) {
     start = token.start.ToFC();
@@ -754,6 +834,28 @@ std::u16string_view SmartOutText::SourceSpelling(const FileCoordinate& start, st
     return file ? file->SpellingAt(start, text) : std::u16string_view();
 }
 
+// Whether the source from `start` to `stop` (on one line) is one name: a
+// text put in its place (a literal a rules run folded it into) stands for
+// it alone, and the text after it may be copied from there.
+bool SmartOutText::IsOneName(const FileCoordinate& start, const FileCoordinate& stop) {
+    InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
+    if (!file) return false;
+    const std::u16string text = file->GetText({start, stop, true, true});
+    return !text.empty() && !(text[0] >= u'0' && text[0] <= u'9') && std::all_of(text.begin(), text.end(), IsNameChar);
+}
+
+// The blanks and tabs in front of `at` on its source line; empty where
+// other text stands there.
+std::u16string_view SmartOutText::LineStartBefore(const FileCoordinate& at) {
+    InputFileReader* file = ReaderOf(at);
+    if (!file || at.Column() <= 0) return {};
+    const std::u16string_view front =
+        file->TextOf({FileCoordinate(at.File(), at.Line(), 0), at, true, false});
+    return front.find_first_not_of(u" \t") == std::u16string_view::npos && front.find(u'\n') == std::u16string_view::npos
+               ? front
+               : std::u16string_view();
+}
+
 bool SmartOutText::SpellsAt(const FileCoordinate& at, std::u16string_view word) {
     return !SourceSpelling(at, word).empty();
 }
@@ -782,7 +884,7 @@ void SmartOutText::Out(const String& text, lex& token) {
         // stood: the text after it may be copied from there. (A keyword at a
         // node's place spans the whole node and is such an anchor only where
         // the source spells it there.)
-        if (stop.Line() == start.Line() && stop.Column() - start.Column() + 1 == text.len())
+        if (stop.Line() == start.Line() && (stop.Column() - start.Column() + 1 == text.len() || IsOneName(start, stop)))
             NoteCopyEnd(stop);
         else if (!source.empty())
             NoteCopyEnd(FileCoordinate(start.File(), start.Line(), start.Column() + int(source.size()) - 1));
@@ -960,14 +1062,9 @@ std::size_t MemberListStart(std::u16string_view text) {
     return text.size();
 }
 
-bool IsNameChar(char16_t ch) {
-    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
-           ch == u'$' || ch == u'#' || ch == u'@';
-}
-
-// The next member name of an include statement's text from `at`, as
-// [first, end) (a quoted name with its quotes); empty at the statement's end.
-std::pair<std::size_t, std::size_t> NextMemberName(std::u16string_view text, std::size_t at) {
+// The next name of an include statement's text from `at`, as [first, end)
+// (a quoted name with its quotes); empty at the statement's end.
+std::pair<std::size_t, std::size_t> NextName(std::u16string_view text, std::size_t at) {
     while (at < text.size() && text[at] != u';') {
         if (text.substr(at).starts_with(u"/*")) {
             const std::size_t close = text.find(u"*/", at + 2);
@@ -988,6 +1085,40 @@ std::pair<std::size_t, std::size_t> NextMemberName(std::u16string_view text, std
     return {at, at};
 }
 
+// Whether the name `token` (a quoted one with its quotes, doubled quotes
+// inside) is the member `member`, compared in capitals as members are
+// looked up.
+bool NamesMember(std::u16string_view token, const String& member) {
+    std::u16string name;
+    if (!token.empty() && (token.front() == u'\'' || token.front() == u'"')) {
+        for (std::size_t k = 1; k + 1 < token.size(); ++k) {
+            name.push_back(token[k]);
+            if (token[k] == token.front() && k + 2 < token.size() && token[k + 1] == token.front()) ++k;
+        }
+    } else {
+        name = token;
+    }
+    const std::u16string& wanted = member.u16();
+    return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char16_t a, char16_t b) {
+               return ToUpper(a) == ToUpper(b);
+           });
+}
+
+// The place of the member `member` in an include statement's text from
+// `at`: the next name that spells it. A data set name in front of a
+// parenthesised member (`SYSLIB(MA)`) and the sequence area of a line the
+// list goes on from are no member; empty when the statement ends first.
+std::pair<std::size_t, std::size_t> NextMemberName(std::u16string_view text, std::size_t at, const String& member) {
+    for (;;) {
+        const auto [first, end] = NextName(text, at);
+        if (first == end) return {first, end};
+        const std::size_t next = text.find_first_not_of(u" \t\r\n", end);
+        const bool dataSet = next != std::u16string_view::npos && text[next] == u'(';
+        if (!dataSet && NamesMember(text.substr(first, end - first), member)) return {first, end};
+        at = end;
+    }
+}
+
 }  // namespace
 
 void SmartOutText::CopyRenamingMembers(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop,
@@ -1002,24 +1133,41 @@ void SmartOutText::CopyRenamingMembers(InputFileReader& file, const FileCoordina
     currentReader_ = &file;
     OutSourceCommentBefore(start);
     if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();
-    FileCoordinate from = start;
-    bool fromFirst = true;  // the piece starts with the unit at `from`
+    // The units [from, to) as they stand, line by line: a line's text up to
+    // its last word inside the right margin, so that its margin area goes to
+    // its own column when the text before it grew (a longer name).
+    const auto copy = [&](std::size_t from, std::size_t to, bool keepLines) {
+        while (from < to) {
+            const std::size_t lineEnd = text.find(u'\n', from);
+            if (lineEnd == std::u16string::npos || lineEnd >= to) {
+                OutSourceText({at(from), at(to - 1), true, true}, keepLines);
+                return;
+            }
+            const int right = InputRight(at(from).Line());
+            std::size_t end = from;
+            for (std::size_t k = from; k < lineEnd && columns[k] < right; ++k)
+                if (text[k] != u' ' && text[k] != u'\t') end = k + 1;
+            if (end > from) OutSourceText({at(from), at(end - 1), true, true}, keepLines);
+            from = lineEnd + 1;
+            keepLines = true;
+        }
+    };
+    std::size_t from = 0;
     std::size_t scan = MemberListStart(text);
     for (const MemberName& member : members) {
-        const auto [first, end] = NextMemberName(text, scan);
+        const auto [first, end] = NextMemberName(text, scan, member.written);
         if (first == end || end >= text.size()) break;
         scan = end;
         if (member.written.u16() == member.output.u16()) continue;
         // The text up to the name keeps its layout, the new name follows it
         // directly, and the text after it follows the name.
-        OutSourceText({from, at(first), fromFirst, false}, from.Line() < at(first).Line() || fromFirst);
+        copy(from, first, from == 0);
         OutRaw(member.output.u16());
-        from = at(end);
-        fromFirst = true;
+        from = end;
         lastRange_ = {lastRange_.start, at(end - 1), true, true};
         NoteCopyEnd(lastRange_.stop);
     }
-    OutSourceText({from, stop, fromFirst, true}, false);
+    copy(from, text.size(), false);
     pendingLevel_ = 0;
     for (FileLayout::COMMENT* comment = file.CurrentComment(); comment && !(stop < comment->stop);
          comment = file.CurrentComment())
@@ -1176,6 +1324,9 @@ bool SmartOutText::Open() {
         SkipSourceTo(FileCoordinate(homeFile_, skippedHeaderLines_ - 1, 0));
     } else {
         OutString(header);
+        // The header's lines stand for no source line: the source's first
+        // lines (blank ones too) follow it as they stand.
+        if (!header.isEmpty()) lastOutLine_ = line_ - 1;
         leadingLinesPending_ = copyComments_;
     }
     if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
@@ -1267,11 +1418,17 @@ static bool OnlyListingStatements(std::u16string_view text) {
 // them left out; else empty.
 std::u16string SmartOutText::ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include) {
     const bool onLastLine = include.Line() == lastRange_.stop.Line();
+    return onLastLine ? ListingInFrontOf(file, lastRange_.stop, !lastRange_.includeStop, include)
+                      : ListingInFrontOf(file, FileCoordinate(include.File(), include.Line(), 0), true, include);
+}
+
+// The text from `start` (itself with `startIncluded`) to an %INCLUDE on its
+// line when it holds listing statements only, blanks behind them left out;
+// else empty.
+std::u16string SmartOutText::ListingInFrontOf(InputFileReader& file, const FileCoordinate& start, bool startIncluded,
+                                              const FileCoordinate& include) {
     std::vector<int>& columns = gapColumns_;
-    std::u16string_view text =
-        file.TextOf({onLastLine ? lastRange_.stop : FileCoordinate(include.File(), include.Line(), 0), include,
-                     !onLastLine || !lastRange_.includeStop, false},
-                    &columns);
+    std::u16string_view text = file.TextOf({start, include, startIncluded, false}, &columns);
     // Up to the %INCLUDE's first column, whatever the range's end takes.
     std::size_t end = std::min(text.size(), columns.size());
     while (end > 0 && columns[end - 1] >= include.Column()) --end;
@@ -1308,38 +1465,46 @@ bool SmartOutText::CopyListingBehindInclude(const FileCoordinate& next) {
     const std::size_t first = tail.find_first_not_of(u" \t");
     const int column = behind ? columns[first] : 0;
     const bool below = MayHoldListing(*including, stop.File(), stop.Line() + 1, resume.Line());
-    if (!behind && !below) return false;
+    const std::u16string behindText = behind ? std::u16string(tail.substr(first, tail.find_last_not_of(u" \t") + 1 - first)) : std::u16string();
+    // Going on in a neighbouring member: the listing statements in front of
+    // its %INCLUDE on its own line (`%INCLUDE MA;` / `%PAGE; %INCLUDE MB;`).
+    const std::u16string front =
+        next.File() != stop.File() ? ListingInFrontOf(*including, FileCoordinate(stop.File(), resume.Line(), 0), true, resume)
+                                   : std::u16string();
+    if (!behind && !below && front.empty()) return false;
     InputFileReader* entered = currentReader_;
     CarryMarginArea();
     if (column_ != 0) UnsafeNewline();
     currentReader_ = including;
-    if (behind) OutListingLine(tail.substr(first, tail.find_last_not_of(u" \t") + 1 - first), column, stop.Line());
+    if (behind) OutListingLine(behindText, column, stop.Line());
     if (below) CopyListingLines(stop.Line() + 1, resume.Line(), true);
+    if (!front.empty()) OutListingLine(front, 0, resume.Line());
     currentReader_ = entered;
     return true;
 }
 
-// Listing statements after the last statement (`%PAGE;` ending the file)
+// Listing statements after the last statement of a file (`%PAGE;` ending
+// it; the home file, or a member written in place that the text leaves)
 // belong to no node: the lines after the last copy are written as they stand
-// (the others blank) when they hold one.
-bool SmartOutText::CopyTrailingListingLines() {
-    InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+// (the others blank) when they hold one, or margin areas only.
+bool SmartOutText::CopyTrailingListingLines(int file) {
+    InputFileReader* home = reader_ ? reader_->GetFileReader(file) : nullptr;
     // Still on the line of the last copy, or at the start of the next one
     // (its margin area carried over).
     const bool fresh = line_ == lastOutLine_ + 1 && column_ == 0;
-    if (!home || lastRange_.stop.File() != homeFile_ || IsUndefinedPosition(lastRange_.stop) ||
+    if (!home || lastRange_.stop.File() != file || IsUndefinedPosition(lastRange_.stop) ||
         (line_ != lastOutLine_ && !fresh))
         return false;
     const int first = lastRange_.stop.Line() + 1;
     const std::u16string_view rest =
-        home->TextOf({FileCoordinate(homeFile_, first, 0), FileCoordinate(homeFile_, std::numeric_limits<int>::max() / 2, 0),
+        home->TextOf({FileCoordinate(file, first, 0), FileCoordinate(file, std::numeric_limits<int>::max() / 2, 0),
                       true, true});
     const std::size_t lastText = rest.find_last_not_of(u" \t\n");
     if (lastText == std::u16string_view::npos) return false;
     const int last = first + int(std::count(rest.begin(), rest.begin() + std::ptrdiff_t(lastText), u'\n'));
     currentReader_ = home;
     if (!CopyListingLines(first, last + 1, fresh)) return false;
-    if (home->UnendedLastLine() == last && !pending_.empty() && pending_.back() == u'\n') pending_.pop_back();
+    if (file == homeFile_ && home->UnendedLastLine() == last && !pending_.empty() && pending_.back() == u'\n') pending_.pop_back();
     return true;
 }
 
@@ -1404,7 +1569,7 @@ bool SmartOutText::Close() {
     // A text file's last line is ended, unless it is the source's last line
     // and the source left that without a line end; blank lines and listing
     // statements that end the source end the output too.
-    if (!CopyTrailingListingLines() && !CopyTrailingBlankLines()) {
+    if (!CopyTrailingListingLines(homeFile_) && !CopyTrailingBlankLines()) {
         CopyBlanksEndingLastLine();
         if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
             pending_.pop_back();

@@ -84,6 +84,10 @@ public:
     void SetHomeFile(int file) {
         homeFile_ = file;
         currentReader_ = reader_ ? reader_->GetFileReader(file) : nullptr;
+        // Nothing copied yet: the first copy starts the home file as the
+        // main file's starts it, not as text entering a member (a line
+        // break and the output's left margin in front of it).
+        lastRange_.start = lastRange_.stop = FileCoordinate(file, -1, -1);
     }
 
     // The lines of the source's own header that this output's header stands
@@ -96,6 +100,9 @@ public:
     const std::string& FilePath() const { return out_.PathName(); }
 
 private:
+    std::u16string_view LineStartBefore(const FileCoordinate& at);
+    // Whether the source from `start` to `stop` is one name.
+    bool IsOneName(const FileCoordinate& start, const FileCoordinate& stop);
     void CopyStatement(InputFileReader& file, const FileCoordinate& start, const FileCoordinate& stop);
     // Copies the include statement from `start` to `stop`, the member names
     // of `members` written otherwise replaced by their output names.
@@ -105,9 +112,11 @@ private:
     bool EndsWithUnendedSourceLine(std::size_t end);
     bool CopyTrailingBlankLines();
     void CopyBlanksEndingLastLine();
-    bool CopyTrailingListingLines();
+    bool CopyTrailingListingLines(int file);
     bool CopyListingBeforeInclude(int file);
     std::u16string ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include);
+    std::u16string ListingInFrontOf(InputFileReader& file, const FileCoordinate& start, bool startIncluded,
+                                    const FileCoordinate& include);
     bool CopyListingBehindInclude(const FileCoordinate& next);
     // Members written in place of their %INCLUDE (the single-file writer):
     // before text at `next` is written, the members the output leaves get
@@ -115,6 +124,8 @@ private:
     // their comments in front of the %INCLUDE that leads there, and the
     // members passed that hold no statement (comments only) their text.
     void FollowFilesTo(const FileCoordinate& next);
+    void CopyMemberOptionsLines(int member);
+    void PassMemberOfNoStatement(int member);
     void CopyRemainingComments(int file);
     // Where the text at `at` stands in `file`, an includer of its file: at
     // itself, else the %INCLUDE of the member on the way; None when `file`
@@ -233,6 +244,7 @@ private:
     bool followingFiles_ = false;
     MemberOrder memberOrder_;
     std::vector<bool> entered_;
+    std::vector<bool> left_;  // members written in place the text has left
     // The source columns of the last gap and the last copy, reused.
     std::vector<int> gapColumns_;
     std::vector<int> textColumns_;

@@ -46,6 +46,12 @@ inline const std::vector<DocumentedExpansion> kDocumentedExpansions = {
     {"shape INCLUDELIST", "the members MEM and MEM2"},
     {"shape MEMBERCOMMENTS", "the members MEM and MEM2"},
     {"shape INCLUDENEIGHBOURS", "the members MEM and MEM2"},
+    {"shape INCLUDEAFTERINCLUDE", "the members MEM and MEM2"},
+    {"shape INCLUDEAFTERSKIP", "the members MEM and MEM2"},
+    {"shape MEMBERNESTED", "the members MEM and MEM2"},
+    {"shape MEMBERSEQEND", "the member MEM"},
+    {"shape MEMBERPROCESS", "the member MEM"},
+    {"shape MARGINONE", "the member MEM"},
 };
 
 // KNOWN DIFFERENCES: faults of the writers not mended yet, one entry per

@@ -23,6 +23,17 @@ using regeneration_shapes::Shape;
 // configured writer keeping the %INCLUDE statements.
 const char* const kKeepingWriters[] = {"layout", "macro", "multi-macro", "multi", "keepinc"};
 
+// The message numbers of a parse, in order (their places differ by the
+// header's lines).
+std::vector<std::string> MessageNumbers(const std::string& out) {
+    std::vector<std::string> numbers;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 5 && line.find_first_not_of("0123456789") == 4 && line[4] == ' ')
+            numbers.push_back(line.substr(0, 4));
+    return numbers;
+}
+
 class RegenerateShapes : public host_test::HostTest {
 protected:
     host_test::HostRun Regenerate(const Shape& shape, const std::string& writer, const std::string& source,
@@ -64,6 +75,19 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
                 const std::string header = " /* " + name + " */\n /*Regenerated from the program model.*/\n";
                 const std::string written = ReadAll(project / "out" / name);
                 EXPECT_EQ(written, header + text);
+                // The multi-file writer writes each member beside the output: each
+                // is its member under the header (two lines, inside the margins
+                // the member is read with), every line of it.
+                for (const auto& [member, memberText] : {std::pair{"MEM.pli", shape.member}, {"MEM2.pli", shape.second}}) {
+                    if (writer != "multi" || !memberText) continue;
+                    const std::string file = ReadAll(project / "out" / member);
+                    const std::size_t header = file.find("/*Regenerated from the program model.*/\n");
+                    if (header == std::string::npos) {
+                        ADD_FAILURE() << member << " has no header:\n" << file;
+                        continue;
+                    }
+                    EXPECT_EQ(file.substr(file.find('\n', header) + 1), memberText) << member;
+                }
                 const host_test::HostRun second = Regenerate(shape, writer, "out/" + name, "again/" + name);
                 ASSERT_EQ(second.code, 0) << second.out;
                 EXPECT_EQ(ReadAll(project / "again" / name), written);
@@ -75,8 +99,12 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
 // The layout-keeping writer writes members in place, each line of theirs
 // with them: the comments behind a member's last statement, a member of
 // comments only, the comment in front of an %INCLUDE before the member's
-// text, listing statements between neighbouring includes, and each member
-// of a list once.
+// text, listing statements between neighbouring includes and in front of
+// an %INCLUDE on the line after another, a member of comments that includes
+// another, a member's lines of sequence numbers only, a member's options line
+// (the margins it sets hold for the text read after it), each
+// member of a list once, and members read from column 1. Each output reads
+// back as its source does.
 TEST_F(RegenerateShapes, TheLayoutWriterWritesMembersInPlaceWithEveryLine) {
     const std::map<std::string, std::string> expected = {
         {"MEMBERCOMMENTS",
@@ -86,24 +114,49 @@ TEST_F(RegenerateShapes, TheLayoutWriterWritesMembersInPlaceWithEveryLine) {
          " PN: PROC OPTIONS(MAIN);\n   %PAGE;\n  DCL M FIXED BIN(31);\n   %SKIP;\n  DCL M2 FIXED BIN(31);\n   %PAGE;\n"
          "   M = M2;\n END PN;\n"},
         {"INCLUDELIST", " PL: PROC OPTIONS(MAIN);\n  DCL M FIXED BIN(31);\n  DCL M2 FIXED BIN(31);\n   M = M2;\n END PL;\n"},
+        {"INCLUDEAFTERINCLUDE",
+         " PI: PROC OPTIONS(MAIN);\n  DCL M FIXED BIN(31);\n   %PAGE;\n  DCL M2 FIXED BIN(31);\n   M = M2;\n END PI;\n"},
+        {"INCLUDEAFTERSKIP",
+         " PJ: PROC OPTIONS(MAIN);\n  DCL M FIXED BIN(31);\n   %SKIP(3);\n  DCL M2 FIXED BIN(31);\n   M = M2;\n END PJ;\n"},
+        {"MEMBERNESTED",
+         " PM: PROC OPTIONS(MAIN);\n   DCL M FIXED BIN(31);\n  /* MEM: only comments */\n  /* MEM2: only a comment */\n"
+         "  /* MEM after MEM2 */\n   M = 1;\n END PM;\n"},
+        {"MEMBERSEQEND",
+         " PS: PROC OPTIONS(MAIN);\n"
+         "  DCL M FIXED BIN(31);                                                  00000010\n"
+         "                                                                        00000020\n"
+         "                                                                        00000030\n"
+         "   M = 1;\n END PS;\n"},
+        // The member's margins hold for its text and what follows, as in the source.
+        {"MEMBERPROCESS",
+         " PR: PROC OPTIONS(MAIN);\n*PROCESS MARGINS(1,100);\n"
+         "DCL M FIXED BIN(31);                                                    DCL N FIXED BIN(31);\n"
+         "   M = N;\n END PR;\n"},
+        {"MARGINONE", "*PROCESS MARGINS(1,72);\nP1: PROC OPTIONS(MAIN);\nDCL M FIXED BIN(31);\n/* c */\n M = 1;\nEND P1;\n"},
     };
     for (const Shape& shape : kEndings) {
         const auto row = expected.find(shape.name);
         if (row == expected.end()) continue;
         SCOPED_TRACE(shape.name);
         WriteFile(project / "MEM.pli", shape.member);
-        WriteFile(project / "MEM2.pli", shape.second);
+        if (shape.second) WriteFile(project / "MEM2.pli", shape.second);
         WriteFile(project / "IN.pli", shape.text);
         const host_test::HostRun run = Regenerate(shape, "layout", "IN.pli", "OUT.pli");
         ASSERT_EQ(run.code, 0) << run.out << run.err;
         EXPECT_EQ(ReadAll(project / "OUT.pli"), " /* OUT.pli */\n /*Regenerated from the program model.*/\n" + row->second);
+        // It means what the program means: it reads back without a message the source does not give.
+        const host_test::HostRun source = Host({"--set", shape.setting, "parse", "IN.pli"});
+        const host_test::HostRun output = Host({"--set", shape.setting, "parse", "OUT.pli"});
+        EXPECT_NE(output.out.find("status good"), std::string::npos) << output.out;
+        EXPECT_EQ(MessageNumbers(output.out), MessageNumbers(source.out));
     }
 }
 
 // A member written under another name than the source gave it (beside the
 // member it was read from: `MEM_OUT`) is named anew in the copied statement:
 // the line keeps its listing statements, case, parentheses, blanks,
-// comment and sequence area, and a list names each member once.
+// comment and sequence area, and a list names each member once, on one line
+// or two. A data set name and a sequence number are no member.
 TEST_F(RegenerateShapes, ARenamedMemberKeepsItsIncludeLine) {
     struct Row {
         std::string line, written;
@@ -113,6 +166,11 @@ TEST_F(RegenerateShapes, ARenamedMemberKeepsItsIncludeLine) {
     const Row rows[] = {
         {numbered(" %NOPRINT; %include (MEM); %PRINT;"), numbered(" %NOPRINT; %include (MEM_OUT); %PRINT;")},
         {"   % include MEM, (MEM2) ;  /* both */\n", "   % include MEM_OUT, (MEM2_OUT) ;  /* both */\n"},
+        // A list on two lines with sequence numbers: the number is no member.
+        {numbered("   %INCLUDE MEM,") + numbered("             MEM2;"),
+         numbered("   %INCLUDE MEM_OUT,") + numbered("             MEM2_OUT;")},
+        // A data set name in front of the member is no member.
+        {"   %INCLUDE SYSLIB(MEM);\n", "   %INCLUDE SYSLIB(MEM_OUT);\n"},
     };
     const Shape multi{"RENAMED", "", "IncludeDirectories=."};
     WriteFile(project / "MEM.pli", "  DCL M FIXED BIN(31);\n");
@@ -128,17 +186,6 @@ TEST_F(RegenerateShapes, ARenamedMemberKeepsItsIncludeLine) {
         const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "OUT.pli"});
         EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
     }
-}
-
-// The message numbers of a parse, in order (their places differ by the
-// header's lines).
-std::vector<std::string> MessageNumbers(const std::string& out) {
-    std::vector<std::string> numbers;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() > 5 && line.find_first_not_of("0123456789") == 4 && line[4] == ' ')
-            numbers.push_back(line.substr(0, 4));
-    return numbers;
 }
 
 // A program whose last END the parser implied (missing, or standing left of
@@ -348,6 +395,45 @@ TEST_F(RegenerateShapes, ASpecializedProgramKeepsItsLinesAndTheirSequenceAreas) 
     }
     EXPECT_NE(out.find(Numbered(" SP_S: PROC OPTIONS(MAIN);", "00000100")), std::string::npos) << out;
     EXPECT_NE(out.find(Numbered(" END SP_S;", "00000700")), std::string::npos) << out;
+}
+
+// Lines the run folded names on keep their place: a folded name that ends
+// its line leaves the next line where it stood, sequence numbers and all
+// (the two were joined and a number lost), and a statement the run left
+// alone stays on the line it shared with folded ones (it went to a line of
+// its own).
+TEST_F(RegenerateShapes, FoldedLinesKeepTheirLinesAndNeighbours) {
+    const struct {
+        const char* what;
+        std::string lines;     // statements of the program
+        std::string expected;  // the same lines in the output
+    } rows[] = {
+        {"a folded name that ends its line",
+         Numbered("   S = MODE", "00000500") + Numbered("     + 2;", "00000600"),
+         Numbered("   S = 1", "00000500") + Numbered("     + 2;", "00000600")},
+        {"a statement left alone behind folded ones on its line",
+         "   A = 1; B = A + 1; C = 'X'; D = C; E = '1'B;\n",
+         "   A = 1; B = 1 + 1; C = 'X'; D = 'X'; E = '1'B;\n"},
+    };
+    WriteFile(project / "none.xml", "<slice><definition><points></points></definition></slice>\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(project / "out");
+        WriteFile(project / "SP.pli", " SP: PROC OPTIONS(MAIN);\n"
+                                      "   DCL (S, MODE, A, B) FIXED BIN(31), (C, D) CHAR(1), E BIT(1);\n"
+                                      "   MODE = 1;\n" +
+                                          row.lines + "   PUT SKIP LIST(S, B, D, E);\n END SP;\n");
+        const std::string workspace = (project / "ws.db").string();
+        ASSERT_EQ(Host({"verify", "--jobs", "1", "--workspace", workspace, "SP.pli"}).code, 0);
+        const host_test::HostRun run = Host({"--set", "PLIRules.OutPath=out/", "--set", "PLIRules.SliceName=S",
+                                             "rules", "specialize", "--workspace", workspace, "--description",
+                                             "none.xml", "SP.pli"});
+        ASSERT_EQ(run.code, 0) << run.out << run.err;
+        const std::string out = ReadAll(project / "out" / "SP_S.pli");
+        EXPECT_NE(out.find("\n" + row.expected), std::string::npos) << out;
+        const host_test::HostRun reread = Host({"parse", "out/SP_S.pli"});
+        EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+    }
 }
 
 // A member written in place keeps the listing statements on the line before

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """scripts/heldout-check.py: a re-wrap is no meaning change; a rules output that changed
-nothing is its source past its header."""
+nothing is its source past its header; members are found as the preprocessor finds them;
+every line of every file a writer writes counts."""
 import importlib.util
 import os
+import tempfile
 import unittest
+from pathlib import Path
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'heldout-check.py')
 spec = importlib.util.spec_from_file_location('heldout_check', SCRIPT)
@@ -61,6 +64,96 @@ class GivesBack(unittest.TestCase):
             with self.subTest(output=output):
                 self.assertFalse(heldout.gives_back(output, self.SOURCE))
         self.assertFalse(heldout.gives_back(self.HEADER + self.SOURCE, heldout.BOM + self.SOURCE))
+
+
+class Members(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = Path(self.dir.name)
+        (self.root / "include").mkdir()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, text):
+        (self.root / name).write_bytes(text)
+        return self.root / name
+
+    def search(self, extensions=(".incl.pl1",)):
+        return heldout.MemberSearch(self.root, [self.root / "include"], list(extensions))
+
+    def test_found_as_the_preprocessor_finds_them(self):
+        program = self.write("cobol_IVAL.pl1", b" %include cobol_IVAL;\n")
+        member = self.write("include/cobol_IVAL.incl.pl1", b" /* the member */\n")
+        self.write("include/other.INCL.PL1", b"")
+        self.write("include/OTHER.incl.pl1", b"")
+        self.write("include/Other", b"")
+        rows = [
+            # A program is not its own member: ".pl1" is no include extension.
+            ("cobol_IVAL", member),
+            # The name as written first, else the smallest name equal in capitals.
+            ("other", self.root / "include/OTHER.incl.pl1"),
+            # The include extensions before the name as written.
+            ("Other", self.root / "include/OTHER.incl.pl1"),
+            ("missing", None),
+        ]
+        for name, expected in rows:
+            with self.subTest(name=name):
+                self.assertEqual(self.search().find(name), expected)
+        # The program's own folder comes before the include folders.
+        beside = self.write("cobol_IVAL.incl.pl1", b"")
+        self.assertEqual(self.search().find("cobol_IVAL"), beside)
+        self.assertEqual(heldout.include_tree(program, self.search())[1][0], beside)
+
+    def test_the_members_a_statement_names(self):
+        rows = [
+            (b" MA, MB", ["MA", "MB"]),
+            (b" SYSLIB(MA)", ["MA"]),
+            (b" (MA), 'M B'", ["MA", "M B"]),
+            (b" MA,\n   MB  ", ["MA", "MB"]),
+        ]
+        for text, expected in rows:
+            with self.subTest(text=text):
+                self.assertEqual(heldout.included_members(text), expected)
+
+    def test_every_line_of_the_source_and_its_members_counts(self):
+        numbered = lambda text, number: text.ljust(72).encode() + number + b"\n"
+        self.write("include/MA.pli", b"  DCL M FIXED BIN;\n" + numbered("", b"00000020"))
+        self.write("include/MB.pli", b"  DCL N FIXED BIN;\n")
+        source = self.write("P.pli", b" P: PROC;\n   %INCLUDE MA;\n   %PAGE; %INCLUDE MB;\n END P;\n")
+        (self.root / "out").mkdir()
+        search = self.search([".pli"])
+        rows = [
+            ("every line", b" P: PROC;\n  DCL M FIXED BIN;\n" + numbered("", b"00000020") +
+             b"   %PAGE;\n  DCL N FIXED BIN;\n END P;\n", 0),
+            ("the number-only line and the listing statement lost",
+             b" P: PROC;\n  DCL M FIXED BIN;\n  DCL N FIXED BIN;\n END P;\n", 2),
+        ]
+        for what, text, lost in rows:
+            with self.subTest(what=what):
+                output = self.write("out/P.pli", text)
+                self.assertEqual(heldout.lost_lines(source, output, search)[0], lost)
+
+    def test_member_files_are_their_members(self):
+        self.write("include/MA.pli", b"  DCL M FIXED BIN;\n")
+        source = self.write("P.pli", b" P: PROC;\n   %INCLUDE MA;\n END P;\n")
+        (self.root / "out").mkdir()
+        output = self.write("out/P.pli", b" P: PROC;\n   %INCLUDE MA;\n END P;\n")
+        header = b" /* MA.pli */\n /*Regenerated from the program model.*/\n"
+        search = self.search([".pli"])
+        for text, faults in ((header + b"  DCL M FIXED BIN;\n", 0), (header + b"\n DCL M FIXED BIN;\n", 1)):
+            with self.subTest(text=text):
+                self.write("out/MA.pli", text)
+                self.assertEqual(heldout.member_faults(source, output, search), (1, [] if not faults else [
+                    "MA.pli is not MA.pli byte for byte"]))
+
+    def test_a_member_beside_a_rules_output_is_no_program(self):
+        (self.root / "spec").mkdir()
+        self.write("spec/P_S.pli", b" P: PROC;\n   %INCLUDE MA;\n END P;\n")
+        self.write("spec/MA.pli", b"  DCL M FIXED BIN;\n")
+        self.write("spec/Q_S.pli", b" Q: PROC;\n END Q;\n")
+        programs = heldout.rules_programs(self.root / "spec", self.search([".pli"]))
+        self.assertEqual([p.name for p in programs], ["P_S.pli", "Q_S.pli"])
 
 
 if __name__ == '__main__':

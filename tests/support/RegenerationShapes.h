@@ -243,12 +243,25 @@ const Shape kShapes[] = {
      "   SIGNAL UNDF(F);\n"
      " END SC;\n",
      nullptr},
-    // A package's options and ORDER as written.
+    // A package's options and ORDER as written, also inside OPTIONS (one
+    // order is for the text a writer writes anew).
     {"PACKAGEOPTIONS",
      " PK4: PACKAGE EXPORTS(*) OPTIONS(NOCHARGRAPHIC) ORDER;\n"
      " F1: PROC;\n"
      " END F1;\n"
      " END PK4;\n",
+     nullptr},
+    {"PACKAGEORDER",
+     " PK5: PACKAGE EXPORTS(*) OPTIONS(REENTRANT ORDER);\n"
+     " F1: PROC;\n"
+     " END F1;\n"
+     " END PK5;\n",
+     nullptr},
+    {"PACKAGEORDERONLY",
+     " PK6: PACKAGE EXPORTS(*) OPTIONS(ORDER);\n"
+     " F1: PROC;\n"
+     " END F1;\n"
+     " END PK6;\n",
      nullptr},
     // %PAGE first in the file and behind a statement on its line.
     {"PAGE",
@@ -431,6 +444,35 @@ const Shape kEndings[] = {
      " PN: PROC OPTIONS(MAIN);\n   %PAGE;\n   %INCLUDE MEM;\n   %SKIP;\n   %INCLUDE MEM2;\n   %PAGE;\n   M = M2;\n"
      " END PN;\n",
      "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n", "  DCL M2 FIXED BIN(31);\n"},
+    // Listing statements in front of an %INCLUDE on the line after another
+    // %INCLUDE, with and without a blank between them.
+    {"INCLUDEAFTERINCLUDE",
+     " PI: PROC OPTIONS(MAIN);\n   %INCLUDE MEM;\n   %PAGE; %INCLUDE MEM2;\n   M = M2;\n END PI;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n", "  DCL M2 FIXED BIN(31);\n"},
+    {"INCLUDEAFTERSKIP",
+     " PJ: PROC OPTIONS(MAIN);\n   %INCLUDE MEM;\n   %SKIP(3);%INCLUDE MEM2;\n   M = M2;\n END PJ;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n", "  DCL M2 FIXED BIN(31);\n"},
+    // A member of comments that includes another of comments.
+    {"MEMBERNESTED",
+     " PM: PROC OPTIONS(MAIN);\n   DCL M FIXED BIN(31);\n   %INCLUDE MEM;\n   M = 1;\n END PM;\n",
+     "IncludeDirectories=.", "  /* MEM: only comments */\n  %INCLUDE MEM2;\n  /* MEM after MEM2 */\n",
+     "  /* MEM2: only a comment */\n"},
+    // A member whose last lines hold only sequence numbers.
+    {"MEMBERSEQEND",
+     " PS: PROC OPTIONS(MAIN);\n   %INCLUDE MEM;\n   M = 1;\n END PS;\n", "IncludeDirectories=.",
+     "  DCL M FIXED BIN(31);                                                  00000010\n"
+     "                                                                        00000020\n"
+     "                                                                        00000030\n"},
+    // A member that sets margins: read with them (and the program's text
+    // after it too), it declares M from column 1 and N past column 72.
+    {"MEMBERPROCESS",
+     " PR: PROC OPTIONS(MAIN);\n   %INCLUDE MEM;\n   M = N;\n END PR;\n",
+     "IncludeDirectories=.",
+     "*PROCESS MARGINS(1,100);\n"
+     "DCL M FIXED BIN(31);                                                    DCL N FIXED BIN(31);\n"},
+    // Programs and members read from column 1.
+    {"MARGINONE", "*PROCESS MARGINS(1,72);\nP1: PROC OPTIONS(MAIN);\n%INCLUDE MEM;\n M = 1;\nEND P1;\n",
+     "IncludeDirectories=.", "DCL M FIXED BIN(31);\n/* c */\n"},
     // The null preprocessor statement on a line of its own between two
     // comments in front of the first statement.
     {"NULLSTATEMENT", "/* one\n   two */\n%;\n/* three */\nNS: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\nEND NS;\n",
