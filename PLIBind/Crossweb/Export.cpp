@@ -102,6 +102,7 @@ extern "C" PLIBIND_API CNode* Crossweb(CNode* program, const char*) {
     FindDataPorts(program);
     CpliProgramBlock* block = root->GetProgramBlock();
     CNode* body = block ? block->GetBody() : nullptr;
+    xref::IndexDecisions(root);
     Walks(body);
     ModuleAndFiles();
     ForgetDataPorts();

@@ -420,7 +420,12 @@ void ExecRule(CNode* node, CNode* parent) {
     const char* module = exec->type == CpliExec::etSQL ? "SQL" : exec->type == CpliExec::etCICS ? "CICS" : nullptr;
     if (module && FirstWalk()) {
         const char* procedure = exec->type == CpliExec::etSQL ? "CrosswebSQL" : "CrosswebCICS";
-        for (CSeqIterator it(exec->GetBody()); it; ++it) DelegateEmbedded(*it, exec, module, procedure);
+        for (CSeqIterator it(exec->GetBody()); it; ++it) {
+            DelegateEmbedded(*it, exec, module, procedure);
+            // A port the program names at run time is a decision: the flow
+            // export names its records by the decision.
+            if (const String* decision = DecisionAt(*it)) Collector().GenAttr(*it, u"-DecisionName"_text, *decision);
+        }
     } else if (exec->type == CpliExec::etCICS) {
         BuildCicsRelationships(exec);
     }

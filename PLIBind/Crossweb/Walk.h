@@ -8,6 +8,7 @@
 #include "PLIBind/Export.h"
 
 class CNode;
+class CpliProgram;
 
 namespace crossweb {
 class Relationship;
@@ -51,6 +52,9 @@ PLIBIND_API void CrosswebWalk(CNode* node, CNode* parent);
 // expanded field by field); the nodes the walks made belong to the program's
 // arena and go with it.
 PLIBIND_API void EndWalks();
+// The decisions of `program`, by the statement each lies at, for the walks
+// of one export (EndWalks forgets them).
+PLIBIND_API void IndexDecisions(CpliProgram* program);
 
 // What the export shares with the walk.
 // The node that stands for a statement in relations: its prosynthesis when

@@ -22,6 +22,8 @@ constexpr int msgMissingProcedure = 5949;
 
 // The structure assignments the first walk expanded.
 std::unordered_map<const CNode*, CSequence*> expandedFields;
+// The decisions of the program exported, by statement.
+std::unordered_map<const CNode*, String> decisionsAt;
 // The nodes the walks made for their records.
 std::vector<CNode*> madeNodes;
 
@@ -248,7 +250,21 @@ void StartExport() {
     ForgetMadeParts();
 }
 
+void IndexDecisions(CpliProgram* program) {
+    decisionsAt.clear();
+    for (CSeqIterator it(program ? program->GetDecisions() : nullptr); it; ++it)
+        // The node it lies at may be an embedded language's (a CICS command).
+        if (auto* decision = NodeIf<CpliDecision>(*it); decision && decision->Statement && decision->Statement->Get())
+            decisionsAt.emplace(decision->Statement->Get(), String(decision->ID));
+}
+
+const String* DecisionAt(const CNode* statement) {
+    const auto found = decisionsAt.find(statement);
+    return found == decisionsAt.end() ? nullptr : &found->second;
+}
+
 void EndWalks() {
+    decisionsAt.clear();
     expandedFields.clear();
     ForgetMadeParts();
     // The id list is saved with the model: it keeps only the tree's nodes.

@@ -129,5 +129,7 @@ void StartExport();
 // multiple-assignment) node; kept beside the tree, never linked into it.
 CSequence* ExpandedFields(const CNode* assignment);
 void KeepExpandedFields(const CNode* assignment, CSequence* fields);
+// The name of the decision at `statement` (IndexDecisions), or null.
+const String* DecisionAt(const CNode* statement);
 
 }  // namespace xref

@@ -879,6 +879,14 @@ TEST_F(FlowEdgeCasesTest, PortsOfTheCrossReferenceRecordsAreWrittenOnce) {
             kPorts,
             {"OUT DATAPORT FILE F #0 REC @1/80", "IN DATAPORT FILE ORDFILE #0 REC @1/80",
              "OUT DATAPORT FILE ORDFILE #1 KEY @81/8"}}});
+    // A file the program names at run time is a decision: its records take
+    // the decision's name (made where the source was verified, alone here).
+    Check({{"a CICS READ of a file named by a variable", Main(R"(   DCL REC CHAR(80), KEY CHAR(8), FNAME CHAR(8);
+   EXEC CICS READ FILE(FNAME) INTO(REC) RIDFLD(KEY);
+)"),
+            kPorts,
+            {"IN DATAPORT FILE $MAIN.1.3.14.0 #0 REC @1/80 dynamic",
+             "OUT DATAPORT FILE $MAIN.1.3.14.0 #1 KEY @81/8 dynamic"}}});
 }
 
 }  // namespace
