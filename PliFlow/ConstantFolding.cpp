@@ -381,36 +381,42 @@ ProgConstantFolding::~ProgConstantFolding() = default;
 
 namespace {
 
+// A new literal of the value standing where `node` stood: a writer that
+// keeps the source puts it there, on that text's line.
+CpliExpr* LiteralAt(const ConstValue& value, const CNode* node) {
+    CpliExpr* literal = Literal(value);
+    if (!literal) return nullptr;
+    literal->SetNodeStart(node->NodeStart());
+    literal->SetNodeEnd(node->NodeEnd());
+    return literal;
+}
+
 // A multiple assignment is written from its written form, whose source is
 // the expression as written: where that is the reference replaced (`A, C =
 // K;`: each of the parser's assignments reads K through a node of its own,
 // the form through a third, all at K's place), it takes the literal too. An
 // expression around the reference (`A, C = K + 1;`) and a DO's headers are
 // the parser's own nodes: the replacement is seen there.
-void ReplaceInWrittenForm(CNode* statement, CNode* node, CNode* literal) {
+void ReplaceInWrittenForm(CNode* statement, CNode* node, const ConstValue& value) {
     auto* written = NodeIf<CpliStatement>(statement);
     NodeRef* form = written ? written->Prosynthesis : nullptr;
     auto* assignment = form ? NodeIf<CpliAssnProsynthesis>(form->Get()) : nullptr;
     CNode* source = assignment && assignment->Right ? assignment->Right->Get() : nullptr;
     if (source && source->Mark() == node->Mark() && source->NodeStart() == node->NodeStart() &&
         source->NodeEnd() == node->NodeEnd())
-        assignment->Right->Set(literal);
+        if (CpliExpr* literal = LiteralAt(value, node)) assignment->Right->Set(literal);
 }
 
 // Puts the literal in the node's place; false when the node is no longer in
 // the tree.
 bool Install(CNode* node, const ConstValue& value, std::vector<CNode*>& changed) {
     NodeRef* link = LinkOf(node);
-    CpliExpr* literal = link ? Literal(value) : nullptr;
+    CpliExpr* literal = link ? LiteralAt(value, node) : nullptr;
     if (!literal) return false;
     CNode* statement = StatementOf(node);
     if (statement) changed.push_back(statement);
-    // The literal stands where the text it replaces stood: a writer that
-    // keeps the source puts it there, on that text's line.
-    literal->SetNodeStart(node->NodeStart());
-    literal->SetNodeEnd(node->NodeEnd());
     link->Set(literal);
-    ReplaceInWrittenForm(statement, node, literal);
+    ReplaceInWrittenForm(statement, node, value);
     return true;
 }
 
