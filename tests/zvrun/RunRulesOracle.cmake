@@ -67,6 +67,21 @@ set(expected_refusals
   "slice:host/rules-corpus/sl/CALLMEM_7_2 19333: the globals BUMPG passes would be added to a call an include member holds"
 )
 
+# Procedures of the fixtures' rows that no call reaches by design, as
+# "slice:FOLDER/sl/PROGRAM_LINE_COLUMN: reason": they are dce's rows (its
+# output, the program without them, runs and is compared), and their slice
+# could test nothing. Each is listed apart, never taken and never counted
+# as alike; an entry whose procedure a run calls is stale and fails.
+set(dead_code_rows
+  "slice:host/rules-corpus/sl/FEED_4_2: FEEDX is dead code, so that dce writes FEED_DCE and RENAMED_DCE"
+  "slice:host/rules-corpus/sl/SUBW_5_2: SUBWX is dead code, so that dce writes SUBW_DCE and RENAMED_DCE"
+)
+set(dead_code_entries)
+foreach(row ${dead_code_rows})
+  string(REGEX REPLACE ": .*$" "" entry "${row}")
+  list(APPEND dead_code_entries "${entry}")
+endforeach()
+
 # A slice refusal of a generated program counts apart when each of its
 # messages is the slicer's refusal of a procedure it cannot slice soundly
 # (the 193xx messages of error severity, docs/decisions/structure-slicing.md:
@@ -549,6 +564,15 @@ foreach(pair ${folders})
       list(GET rowcol 1 col)
       # The slice of a procedure the source's run never calls compares
       # nothing of it: it is not taken.
+      set(slice_entry "slice:${label}/sl/${base}_${procedure}")
+      if(slice_entry IN_LIST dead_code_entries)
+        if("${name} ${row}:${col}" IN_LIST called_${key})
+          fault("${slice_entry} is listed as dead code, but the run calls it: remove it from the dead code rows")
+        else()
+          list(APPEND idle "${slice_entry}: dead code of a dce row, not sliced")
+          continue()
+        endif()
+      endif()
       if(NOT "${name} ${row}:${col}" IN_LIST called_${key})
         tests_nothing("slice:${label}/sl/${base}_${procedure}: the row tests nothing: the run never calls the "
                       "procedure at ${row}:${col}")
@@ -587,7 +611,7 @@ foreach(entry ${known_failures})
   endif()
 endforeach()
 list(LENGTH idle idle_count)
-message(STATUS "${idle_count} fixtures of other tests that test nothing here (not rows of the oracle):")
+message(STATUS "${idle_count} programs and slices that test nothing, not rows of the oracle (fixtures of other tests, dead code of dce rows):")
 foreach(each ${idle})
   message(STATUS "  ${each}")
 endforeach()
