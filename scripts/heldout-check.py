@@ -348,10 +348,11 @@ def lost_lines(source, output, search):
     listing and options lines too) that the output and its members hold
     fewer times: (count, a few of them)."""
     kept = lines_with_members(output, search.beside(output))
-    for line in list(kept):
+    # A listing statement of an include line may stand on a line of its own.
+    for line, count in list(kept.items()):
         for listing in LISTING_RE.finditer(line):
             key = b"listing " + BLANKS_RE.sub(b"", listing.group(0)).upper()
-            kept[key] = kept.get(key, 0) + 1
+            kept[key] = kept.get(key, 0) + count
     lost = []
     for line, count in lines_with_members(source, search).items():
         lost += [line] * max(0, count - kept.get(line, 0))

@@ -1,7 +1,5 @@
 #include "VAZ/Generation/InputReader.h"
 
-#include "VAZ/Generation/MemberOrder.h"
-
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/MemberOrder.h"

@@ -476,6 +476,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
         currentReader_ = ReaderOf(range.start);
         if (column_ != 0) UnsafeNewline();
         lastSourceLine_ = -1;
+        CopyBlankLinesBefore(range.start);
     }
     const std::u16string_view text = currentReader_->TextOf(range, &columns);
     if (text.empty()) return;
@@ -572,6 +573,45 @@ bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
     }
     UnsafeNewline();
     return true;
+}
+
+// Text that goes on in another file (a member written in place, or its
+// includer behind it) keeps the blank lines in front of it there: those
+// after the %INCLUDE it comes back from, or those a member starts with.
+// Written as they stand (blanks and margin areas too) when none holds text.
+void SmartOutText::CopyBlankLinesBefore(const FileCoordinate& start) {
+    InputFileReader* file = ReaderOf(start);
+    if (!file || IsUndefinedPosition(lastRange_.stop) || start.File() >= FileTable->Count()) return;
+    int first = -1;
+    // Back in an includer: the member on the way from the last copy.
+    for (int member = lastRange_.stop.File(), depth = 0; member > 0 && depth < FileTable->Count(); ++depth) {
+        const int includer = MemberOrder::IncluderOf(member);
+        if (includer == start.File()) {
+            first = (*FileTable)[member].GetIncludeStop().Line() + 1;
+            break;
+        }
+        member = includer;
+    }
+    // Into a member, before any of its text was written.
+    if (started_.empty()) started_.resize(std::size_t(std::max(FileTable->Count(), 1)), false);
+    if (first < 0 && !started_[std::size_t(start.File())] && MemberOrder::IncluderOf(start.File()) >= 0) first = 0;
+    started_[std::size_t(start.File())] = true;
+    if (first < 0 || start.Line() - first > kMaxListingGap) return;
+    std::vector<std::u16string_view> lines;
+    for (int line = first; line < start.Line(); ++line) {
+        std::u16string_view text = file->TextOf(
+            {FileCoordinate(start.File(), line, 0), FileCoordinate(start.File(), line + 1, 0), true, false},
+            &gapColumns_);
+        if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+        if (text.find_first_not_of(u" \t") != std::u16string_view::npos &&
+            !HoldsOnlyMarginAreas(text, gapColumns_, file->InputMarginsAt(line)))
+            return;
+        lines.push_back(text);
+    }
+    for (const std::u16string_view text : lines) {
+        if (!text.empty()) OutRaw(text);
+        UnsafeNewline();
+    }
 }
 
 // Source line breaks between the last copy and `start` (of the same file)

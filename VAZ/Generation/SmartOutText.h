@@ -126,6 +126,7 @@ private:
     void FollowFilesTo(const FileCoordinate& next);
     void CopyMemberOptionsLines(int member);
     void PassMemberOfNoStatement(int member);
+    void CopyBlankLinesBefore(const FileCoordinate& start);
     void CopyRemainingComments(int file);
     // Where the text at `at` stands in `file`, an includer of its file: at
     // itself, else the %INCLUDE of the member on the way; None when `file`
@@ -244,7 +245,8 @@ private:
     bool followingFiles_ = false;
     MemberOrder memberOrder_;
     std::vector<bool> entered_;
-    std::vector<bool> left_;  // members written in place the text has left
+    std::vector<bool> left_;     // members written in place the text has left
+    std::vector<bool> started_;  // files whose text the output entered
     // The source columns of the last gap and the last copy, reused.
     std::vector<int> gapColumns_;
     std::vector<int> textColumns_;

@@ -52,6 +52,7 @@ inline const std::vector<DocumentedExpansion> kDocumentedExpansions = {
     {"shape MEMBERSEQEND", "the member MEM"},
     {"shape MEMBERPROCESS", "the member MEM"},
     {"shape MARGINONE", "the member MEM"},
+    {"shape MEMBERBLANKS", "the member MEM"},
 };
 
 // KNOWN DIFFERENCES: faults of the writers not mended yet, one entry per

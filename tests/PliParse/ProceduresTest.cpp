@@ -223,7 +223,9 @@ TEST_F(Procedures, ReadsPackagesAtProgramLevel) {
     EXPECT_EQ(package->NodeEnd().Line(), 3u);
     EXPECT_EQ(ClassesOf(package->GetBody()), "pliProcedure pliEnd");
     EXPECT_FALSE(package->Key.Present());
-    EXPECT_FALSE(package->Semicolon.Present());
+    // Its ";" is marked: the statement a writer copies as written ends there.
+    ASSERT_TRUE(package->Semicolon.Present());
+    EXPECT_EQ(package->Semicolon.Start().Line(), 0);
     EXPECT_NE(package->GetExports(), nullptr);
     EXPECT_EQ(As<CpliProcedure>(At(package->GetBody(), 0))->GetParent(), package);
 }

@@ -101,7 +101,8 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
 // comments only, the comment in front of an %INCLUDE before the member's
 // text, listing statements between neighbouring includes and in front of
 // an %INCLUDE on the line after another, a member of comments that includes
-// another, a member's lines of sequence numbers only, a member's options line
+// another, a member's lines of sequence numbers only, the blank lines a member
+// starts with and those behind its %INCLUDE, a member's options line
 // (the margins it sets hold for the text read after it), each
 // member of a list once, and members read from column 1. Each output reads
 // back as its source does.
@@ -132,6 +133,8 @@ TEST_F(RegenerateShapes, TheLayoutWriterWritesMembersInPlaceWithEveryLine) {
          " PR: PROC OPTIONS(MAIN);\n*PROCESS MARGINS(1,100);\n"
          "DCL M FIXED BIN(31);                                                    DCL N FIXED BIN(31);\n"
          "   M = N;\n END PR;\n"},
+        {"MEMBERBLANKS",
+         " PB: PROC OPTIONS(MAIN);\n\n\n\n\t/*\tthe member */\n  DCL M FIXED BIN(31);\n\n  \n\tM = 1;\n END PB;\n"},
         {"MARGINONE", "*PROCESS MARGINS(1,72);\nP1: PROC OPTIONS(MAIN);\nDCL M FIXED BIN(31);\n/* c */\n M = 1;\nEND P1;\n"},
     };
     for (const Shape& shape : kEndings) {

@@ -133,6 +133,11 @@ class Members(unittest.TestCase):
             with self.subTest(what=what):
                 output = self.write("out/P.pli", text)
                 self.assertEqual(heldout.lost_lines(source, output, search)[0], lost)
+        # Each listing statement of an include line counts, each kept one too.
+        source = self.write("P.pli", b" P: PROC;\n   %PAGE; %INCLUDE MA;\n   %PAGE; %INCLUDE MB;\n END P;\n")
+        output = self.write("out/P.pli", b" P: PROC;\n   %PAGE;\n  DCL M FIXED BIN;\n" + numbered("", b"00000020") +
+                            b"   %PAGE;\n  DCL N FIXED BIN;\n END P;\n")
+        self.assertEqual(heldout.lost_lines(source, output, search)[0], 0)
 
     def test_member_files_are_their_members(self):
         self.write("include/MA.pli", b"  DCL M FIXED BIN;\n")

@@ -470,6 +470,10 @@ const Shape kEndings[] = {
      "IncludeDirectories=.",
      "*PROCESS MARGINS(1,100);\n"
      "DCL M FIXED BIN(31);                                                    DCL N FIXED BIN(31);\n"},
+    // A member that starts with blank lines and a comment indented by a
+    // tab, and blank lines between the %INCLUDE and the next statement.
+    {"MEMBERBLANKS", " PB: PROC OPTIONS(MAIN);\n   %INCLUDE MEM;\n\n  \n\tM = 1;\n END PB;\n", "IncludeDirectories=.",
+     "\n\n\n\t/*\tthe member */\n  DCL M FIXED BIN(31);\n"},
     // Programs and members read from column 1.
     {"MARGINONE", "*PROCESS MARGINS(1,72);\nP1: PROC OPTIONS(MAIN);\n%INCLUDE MEM;\n M = 1;\nEND P1;\n",
      "IncludeDirectories=.", "DCL M FIXED BIN(31);\n/* c */\n"},
