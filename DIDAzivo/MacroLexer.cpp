@@ -17,6 +17,8 @@
 namespace {
 
 constexpr char16_t kBlank = u' ';
+constexpr int kCommentSwallowsText = 5621;
+constexpr int kCommentEndsTheFile = 5639;
 
 // The character classes, asked several times for every character: ASCII
 // (which has no other width) is answered here, the rest by the model library.
@@ -721,9 +723,15 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
 }
 
 // A file that ends inside a comment was read as comment text from its "/*"
-// on: said there, or the text it swallowed passes unseen.
+// on: said there, or the text it swallowed passes unseen (an error). Where
+// nothing follows on later lines (the file ends on the comment's line, its
+// "*/" past the right margin or missing), nothing was swallowed: a warning.
 void MacroLexer::ReportCommentLeftOpen(const lex& comment) {
-    if (buffer_.IsFile()) Report(comment.start, 5621);
+    if (!buffer_.IsFile()) return;
+    const std::size_t firstLineEnd = text_.find(u'\n');
+    const bool swallowed = firstLineEnd != std::u16string::npos &&
+                           text_.find_first_not_of(u" \n", firstLineEnd) != std::u16string::npos;
+    Report(comment.start, swallowed ? kCommentSwallowsText : kCommentEndsTheFile);
 }
 
 void MacroLexer::ScanComment(lex& token, bool takeStart) {

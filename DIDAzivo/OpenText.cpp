@@ -380,14 +380,14 @@ private:
         // Builtins bound to a name run in %-statements only: program text keeps its own SUBSTR.
         if (v->typeCode == mtEntry)
             return v->code && !v->code->IsBuiltin() &&
-                   Outermost([&] { return ReplaceByProcedure(token, *v, lexer, mode); });
+                   Outermost(token, lexer, [&] { return ReplaceByProcedure(token, *v, lexer, mode); });
         if (v->unassigned) return false;
         if (lexer.skipping) return true;
         if (ReplacementDepth::Full()) {
             ReplacementDepth::ReportFull(token);
             return false;
         }
-        return Outermost([&] { return ReplaceByValue(token, *v, lexer, mode); });
+        return Outermost(token, lexer, [&] { return ReplaceByValue(token, *v, lexer, mode); });
     }
 
     // A variable's value, rescanned as its activation says, in place of its name.
@@ -425,14 +425,16 @@ private:
 
     // A replacement whose results (rescanned) call procedures again nests:
     // beyond MaxCallDepth the whole outermost replacement, of a procedure or
-    // of a variable whose value calls one, is dropped after one message and
-    // the text after it is read on.
+    // of a variable whose value calls one, is dropped after one message: its
+    // name stands as written (as the message says), and the text after it is
+    // read on.
     template <class Replace>
-    static bool Outermost(Replace&& replace) {
+    bool Outermost(const lex& name, MacroLexer& lexer, Replace&& replace) {
         if (Macro().replacementDepth > 0) return replace();
         try {
             return replace();
         } catch (const ReplacementStopped&) {
+            PassThrough(name, lexer);
             return true;
         }
     }
@@ -446,6 +448,7 @@ private:
             throw ReplacementStopped{};
         }
         ReplacementDepth depth;
+        const bool outermost = Macro().replacementDepth == 1;
         const MacroNodeScope nodes;  // the call's nodes serve this call only
         CountMacroStep(token.start);
         bool blankFollows = !routine.statementForm && NextIsBlank(lexer);
@@ -469,24 +472,40 @@ private:
             if (t.kind != ltSemicolon) lexer.Unget(t);
             return true;
         }
-        SubstitutionTrace trace(token, true);
-        Macro().currentTokenColumn = int(token.start.Column());  // MACCOL: where the call starts
-        const String text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
-        ForcedAddition addition = AddedCall(token, call);
-        trace.Result(text);
-        trace.Record();
-        if (NextIsBlank(lexer)) blankFollows = true;
-        lex t = lexer.Next();
-        const bool semicolon = t.kind == ltSemicolon;
-        if (!semicolon) lexer.Unget(t);
-        String marker;
-        if (!FindForcedAutoinclude(token.text, marker)) marker = String();
-        Marked(marker, token.start, lexer, [&] {
-            OutputResult(text, token.start, stop, v, lexer, mode);
-            // One blank and the ";" that followed the call follow the result.
+        // One blank and the ";" that followed the call follow the result.
+        lex t(ltBlank, String(), token.stop, token.stop);  // the token after the call, once read
+        bool semicolon = false;
+        const auto follow = [&] {
             if (blankFollows) PassThrough(lex(ltBlank, String(u" "), t.start, t.start), lexer);
             if (semicolon) PassThrough(t, lexer);
-        });
+        };
+        ForcedAddition addition;
+        try {
+            SubstitutionTrace trace(token, true);
+            Macro().currentTokenColumn = int(token.start.Column());  // MACCOL: where the call starts
+            const String text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
+            addition = AddedCall(token, call);
+            trace.Result(text);
+            trace.Record();
+            if (NextIsBlank(lexer)) blankFollows = true;
+            t = lexer.Next();
+            semicolon = t.kind == ltSemicolon;
+            if (!semicolon) lexer.Unget(t);
+            String marker;
+            if (!FindForcedAutoinclude(token.text, marker)) marker = String();
+            Marked(marker, token.start, lexer, [&] {
+                OutputResult(text, token.start, stop, v, lexer, mode);
+                follow();
+            });
+        } catch (const ReplacementStopped&) {
+            if (!outermost) throw;
+            // Its result nested past the cap (9153), before any of it was
+            // written: the name stands as written, and what followed the
+            // call follows it (a ";" read with the call ends the statement).
+            PassThrough(token, lexer);
+            follow();
+            return true;
+        }
         if (!addition.text.isEmpty())
             Marked(addition.marker, token.start, lexer,
                    [&] { OutputResult(addition.text, token.start, stop, *addition.procedure, lexer, mode); });

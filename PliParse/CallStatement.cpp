@@ -55,6 +55,7 @@ bool EatParenthesisedOption(PliParser& parser, NodeRef& son, const char* name, c
 // False when the statement fails.
 bool EatCallOption(PliParser& parser, CpliCallStatement* call, const CallOption& option, const lex& keyword) {
     NodeRef& son = call->*option.son;
+    if (option.son == &CpliCallStatement::Task) call->SetKeyTask(MarkOf(keyword));
     if (option.optionalOperand && !parser.NextIs(ltLParen)) return true;
     if (!EatParenthesisedOption(parser, son, option.name, keyword.start)) return option.optionalOperand;
     if (option.implied != aNONE) RegisterContextualUse(son.Get(), {option.implied});

@@ -15,6 +15,7 @@ struct ScopeStack {
     std::vector<DiagnosticScope> records;
     int depth = 0;
     int speculative = 0;
+    long reported = 0;  // syntax messages that went to the table
 };
 
 // Constant-initialised at namespace scope: every scope opened or closed
@@ -41,6 +42,7 @@ void Push(int kind) {
 
 // Reports a queue from its head (newest first), with the severity in force now.
 void Report(const std::vector<QueuedMessage>& queue) {
+    Scopes().reported += long(queue.size());
     for (auto m = queue.rbegin(); m != queue.rend(); ++m)
         ErrorTable->ReportText(m->where, m->number, ErrorTable->GetSeverity(m->number), m->text);
 }
@@ -103,6 +105,8 @@ bool IsSpeculating() {
 
 int SpeculativeDepth() { return Scopes().speculative; }
 
+long ReportedSyntaxMessages() { return Scopes().reported; }
+
 int DiagnosticScopeDepth() { return Scopes().depth; }
 
 void CloseDiagnosticScopesTo(int depth) {
@@ -114,6 +118,7 @@ void ReportSyntaxMessage(int number, FileCoordinate where, MessageArgs args) {
         top->queue.push_back({ErrorTable->vFormatMessage(number, args), where, number});
         return;
     }
+    ++Scopes().reported;
     ErrorTable->vError(where, number, std::move(args));
 }
 

@@ -53,6 +53,9 @@ PLIPARSE_API void ResetDiagnosticScope();
 PLIPARSE_API bool IsSpeculating();
 // Number of open speculative scopes.
 PLIPARSE_API int SpeculativeDepth();
+// How many syntax messages have gone to the message table so far (a count
+// that only grows): a reading that reported one has committed to its fault.
+PLIPARSE_API long ReportedSyntaxMessages();
 // Number of open scopes of any kind, and closing (flushing) the newer ones
 // back to such a depth: the block structure restores the depth it saw when a
 // group was entered.

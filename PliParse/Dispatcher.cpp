@@ -210,6 +210,7 @@ bool EatStatement(PliParser& parser, CSequence& statements) {
             parser.SetPosition(start);
         }
         firstReading = false;
+        const long reported = ReportedSyntaxMessages();
         if (reading(parser, statements, labels, code)) {
             // Closing the group has closed the scopes too, as a thrown END would.
             if (bodyStatement.ClosedByEnd()) return true;
@@ -217,6 +218,10 @@ bool EatStatement(PliParser& parser, CSequence& statements) {
             MarkLastStatement(parser, statements);
             return true;
         }
+        // A reading that has said its fault (a failed first format item of
+        // a PUT's EDIT) took the statement for its own: another reading
+        // would only add a cascade (5704 for "PUT EDIT" read as targets).
+        if (ReportedSyntaxMessages() != reported) break;
     }
     ResetDiagnosticScope();
     CloseDiagnosticScopeKeepFirst();

@@ -10,6 +10,7 @@
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 #include "VAZ/Nodes/ArithmeticConstants.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "VAZ/Nodes/OperatorNames.h"
 #include "baselib/Check.h"
 
 #include <initializer_list>
@@ -19,25 +20,31 @@
 #include <type_traits>
 #include <unordered_map>
 
+namespace {
+constexpr OperatorRow Row(CpliBinaryOp::OperationCode operation) {
+    return {operation, BinaryOperatorLevel(operation), 0};
+}
+}  // namespace
+
 const OperatorRow OperatorTable[18] = {
-    {CpliBinaryOp::Nop, 1, 0},         // "->"
-    {CpliBinaryOp::Nop, 1, 0},         // "=>"
-    {CpliBinaryOp::Pow, 3, 0},         // "**"
-    {CpliBinaryOp::Multiply, 4, 0},    // "*"
-    {CpliBinaryOp::Divide, 4, 0},      // "/"
-    {CpliBinaryOp::Plus, 5, 0},        // "+"
-    {CpliBinaryOp::Minus, 5, 0},       // "-"
-    {CpliBinaryOp::Concat, 6, 0},      // "||"
-    {CpliBinaryOp::Less, 7, 0},        // "<"
-    {CpliBinaryOp::NotLess, 7, 0},     // not "<"
-    {CpliBinaryOp::NotGreater, 7, 0},  // "<="
-    {CpliBinaryOp::Equal, 7, 0},       // "="
-    {CpliBinaryOp::NotEqual, 7, 0},    // not "="
-    {CpliBinaryOp::NotLess, 7, 0},     // ">="
-    {CpliBinaryOp::Greater, 7, 0},     // ">"
-    {CpliBinaryOp::NotGreater, 7, 0},  // not ">"
-    {CpliBinaryOp::BitAnd, 8, 0},      // "&"
-    {CpliBinaryOp::BitOr, 9, 0},       // or
+    Row(CpliBinaryOp::Nop),         // "->"
+    Row(CpliBinaryOp::Nop),         // "=>"
+    Row(CpliBinaryOp::Pow),         // "**"
+    Row(CpliBinaryOp::Multiply),    // "*"
+    Row(CpliBinaryOp::Divide),      // "/"
+    Row(CpliBinaryOp::Plus),        // "+"
+    Row(CpliBinaryOp::Minus),       // "-"
+    Row(CpliBinaryOp::Concat),      // "||"
+    Row(CpliBinaryOp::Less),        // "<"
+    Row(CpliBinaryOp::NotLess),     // not "<"
+    Row(CpliBinaryOp::NotGreater),  // "<="
+    Row(CpliBinaryOp::Equal),       // "="
+    Row(CpliBinaryOp::NotEqual),    // not "="
+    Row(CpliBinaryOp::NotLess),     // ">="
+    Row(CpliBinaryOp::Greater),     // ">"
+    Row(CpliBinaryOp::NotGreater),  // not ">"
+    Row(CpliBinaryOp::BitAnd),      // "&"
+    Row(CpliBinaryOp::BitOr),       // or
 };
 
 const PrefixOperatorRow PrefixOperatorTable[3] = {
@@ -171,11 +178,13 @@ CpliExpr* Combine(int row, const lex& op, CpliExpr* left, CpliExpr* right) {
 // operand instead of one per level. Each level keeps the nesting guard of
 // its operator chain for as long as a call per level would: a chain ends
 // when an operator of a looser level follows it, so the nesting depth, and
-// where 5990 is raised, are those of the call per level.
+// where 5990 is raised, are those of the call per level. "**" shares the
+// prefix operators' level, which EatPrefixed reads.
 constexpr int kTightestBinaryLevel = 3;
+constexpr int kPrefixLevel = kPrefixOperatorLevel;
 
 CpliExpr* EatBinaryLevels(PliParser& parser, int top, bool allowISub) {
-    CpliExpr* left = EatPrefixed(parser, 2, allowISub);
+    CpliExpr* left = EatPrefixed(parser, kPrefixLevel, allowISub);
     std::optional<NestingGuard> chains[kLowestLevel + 1];  // by level
     int open = kTightestBinaryLevel;  // levels below have ended their chains
     while (left) {
@@ -187,7 +196,7 @@ CpliExpr* EatBinaryLevels(PliParser& parser, int top, bool allowISub) {
         std::optional<NestingGuard>& chain = chains[level];
         if (chain ? !chain->Deepen(parser) : chain.emplace(parser).Exceeded()) return nullptr;
         const lex op = parser.Next();
-        CpliExpr* right = level == kTightestBinaryLevel ? EatPrefixed(parser, 2, allowISub)
+        CpliExpr* right = level == kTightestBinaryLevel ? EatPrefixed(parser, kPrefixLevel, allowISub)
                                                         : EatBinaryLevels(parser, level - 1, allowISub);
         if (!right) return nullptr;
         left = Combine(row, op, left, right);
@@ -195,11 +204,22 @@ CpliExpr* EatBinaryLevels(PliParser& parser, int top, bool allowISub) {
     return nullptr;
 }
 
+// A reference, with "**" and its right operand, read as one more prefixed
+// operand.
+CpliExpr* EatPower(PliParser& parser, int level, bool allowISub) {
+    CpliExpr* base = EatOperatorLevel(parser, level - 1, allowISub);
+    if (!base || parser.PeekKind() != ltPower) return base;
+    const lex op = parser.Next();
+    CpliExpr* exponent = EatPrefixed(parser, level, allowISub);
+    if (!exponent) return nullptr;
+    return Combine(OperatorIndex(op.kind), op, base, exponent);
+}
+
 }  // namespace
 
 CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
     if (level == 0) return EatReference(parser, allowISub);
-    if (level == 2) return EatPrefixed(parser, 2, allowISub);
+    if (level == kPrefixLevel) return EatPrefixed(parser, kPrefixLevel, allowISub);
     if (level >= kTightestBinaryLevel) return EatBinaryLevels(parser, level, allowISub);
     CpliExpr* left = EatOperatorLevel(parser, level - 1, allowISub);
     std::optional<NestingGuard> chain;  // one level per operator of the chain
@@ -215,11 +235,13 @@ CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
     return nullptr;
 }
 
+// The prefix operators and "**" group from the right, as PL/I groups them:
+// -A ** B is -(A ** B), A ** B ** C is A ** (B ** C), A ** -B is A ** (-B).
 CpliExpr* EatPrefixed(PliParser& parser, int level, bool allowISub) {
     const NestingGuard nesting(parser);
     if (nesting.Exceeded()) return nullptr;
     const int row = PrefixIndex(parser.PeekKind());
-    if (row == kNoPrefix) return EatOperatorLevel(parser, 1, allowISub);
+    if (row == kNoPrefix) return EatPower(parser, level, allowISub);
     const lex op = parser.Next();
     CpliExpr* operand = EatPrefixed(parser, level, allowISub);
     if (!operand) return nullptr;

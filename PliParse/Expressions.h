@@ -6,9 +6,10 @@
 // message; a null from an inner step is passed up without another message.
 //
 // Levels, tightest first: 0 reference (primary with "->", "." and argument
-// lists), 1 "=>", 2 prefix "+" "-" not, 3 "**", 4 "*" "/", 5 "+" "-",
-// 6 "||", 7 comparisons, 8 "&", 9 or. Every binary level is
-// left-associative, "**" included.
+// lists), 1 "=>", 2 prefix "+" "-" not and "**", 3 "*" "/", 4 "+" "-",
+// 5 "||", 6 comparisons, 7 "&", 8 or. Level 2 groups from the right
+// (-A ** B is -(A ** B), A ** B ** C is A ** (B ** C)); every other binary
+// level groups from the left.
 //
 // `allowISub` lets an integer followed by the word SUB stand for an iSUB
 // reference (DEFINED positions); it is not carried into parentheses.
@@ -35,7 +36,7 @@ struct OperatorRow {
 // Rows for token kinds 0..17.
 PLIPARSE_API extern const OperatorRow OperatorTable[18];
 constexpr int kNoOperator = 18;
-constexpr int kLowestLevel = 9;
+constexpr int kLowestLevel = 8;
 // The operator row index of a token kind, kNoOperator outside 0..17.
 constexpr int OperatorIndex(lextype kind) { return kind >= 0 && kind < kNoOperator ? int(kind) : kNoOperator; }
 

@@ -122,6 +122,7 @@ void StoreProcedureOptions(const PliAttr& set, CpliProcedure* procedure) {
     procedure->KeyMain = AttributeKeyLex(set, _int256_::Bit(aMAIN));
     procedure->SetKeyNoexecops(AttributeKeyLex(set, _int256_::Bit(aNOEXECOPS)));
     procedure->SetKeyReentrant(AttributeKeyLex(set, _int256_::Bit(aREENTRANT)));
+    procedure->SetKeyFromalien(AttributeKeyLex(set, _int256_::Bit(aFROMALIEN)));
 }
 
 // The list inside EXPORTS( ) or RESERVES( ): "*" or names.
@@ -215,9 +216,14 @@ void CheckDeclareAttributes(PliAttr& set) {
         }
         if (a == aPOSITION && !mask.Is(aDEFINED))
             SyntaxErrorAt(item.key.Start(), kPositionWithoutDefined, AttrRepr(aPOSITION), AttrRepr(aDEFINED));
-        if (a == aVARIABLE && !mask.Is(aFILE) && !mask.Is(aENTRY) && !mask.Is(aLABEL))
+        // VARIABLE without a type it could make a variable of is dropped
+        // (kept, the declaration had no type at all, which typing cannot take).
+        if (a == aVARIABLE && !mask.Is(aFILE) && !mask.Is(aENTRY) && !mask.Is(aLABEL)) {
             SyntaxErrorAt(item.key.Start(), kVariableWithoutLocatorType, AttrRepr(aVARIABLE),
                           AttrRepr(aENTRY) + String(", ") + AttrRepr(aFILE), AttrRepr(aLABEL));
+            removed.Set(a);
+            kept = mask & ~removed;
+        }
     }
     // IN and SET belong to ALLOCATE only.
     constexpr _int256_ allocation = AttrSet({aIN, aSET});

@@ -32,43 +32,46 @@ constexpr Option<Entry::Caller> kCallers[] = {
     {aFORTRAN, Entry::cFORTRAN},     {aRPG, Entry::cRPG},
 };
 
-// OPTLINK is the default convention: no attribute selects it.
+// The value written inside LINKAGE( ) names the convention, SYSTEM there
+// (its own attribute) too, as does the SYSTEM attribute; without any the
+// linkage stays unset.
 constexpr Option<Entry::Linkage> kLinkages[] = {
-    {aCDECL, Entry::lCDECL},       {aCDECL16, Entry::lCDECL16}, {aFASTCALL16, Entry::lFASTCALL16},
-    {aPASCAL16, Entry::lPASCAL16}, {aSTDCALL, Entry::lSTDCALL}, {aSYSTEM, Entry::lSYSTEM},
+    {aCDECL, Entry::lCDECL},         {aCDECL16, Entry::lCDECL16},       {aFASTCALL16, Entry::lFASTCALL16},
+    {aOPTLINK, Entry::lOPTLINK},     {aPASCAL16, Entry::lPASCAL16},     {aSTDCALL, Entry::lSTDCALL},
+    {aSYSTEM_LINKAGE, Entry::lSYSTEM}, {aSYSTEM, Entry::lSYSTEM},
 };
 
 struct EntryFlag {
-    Attr attr;
+    _int256_ held;  // the flag is set when the set holds one of them
     bool Entry::*flag;
     void (Entry::*setKey)(const KeyLex&);
     _int256_ keywords;
 };
 
-// OPTIONS(BYADDR) gives the keyword but not the flag: only the BYADDR
-// attribute itself passes by address.
+// OPTIONS(BYADDR) passes by address as the BYADDR attribute does: its mark
+// alone, with the flag clear, wrote it back as OPTIONS(BYVALUE).
 const EntryFlag kEntryFlags[] = {
-    {aFETCHABLE, &Entry::Fetchable, &Entry::SetKeyFetchable, AttrSet({aFETCHABLE})},
-    {aBYADDR, &Entry::ByAddr, &Entry::SetKeyByAddr, AttrSet({aBYADDR_OPTION, aBYVALUE_OPTION})},
-    {aRETCODE, &Entry::Retcode, &Entry::SetKeyRetcode, AttrSet({aRETCODE})},
-    {aDESCRIPTOR, &Entry::Descriptor, &Entry::SetKeyDescriptor, AttrSet({aDESCRIPTOR})},
-    {aREDUCIBLE, &Entry::Reducible, &Entry::SetKeyReducible, AttrSet({aIRREDUCIBLE, aREDUCIBLE})},
-    {aINTER, &Entry::Inter, &Entry::SetKeyInter, AttrSet({aINTER})},
+    {AttrSet({aFETCHABLE}), &Entry::Fetchable, &Entry::SetKeyFetchable, AttrSet({aFETCHABLE})},
+    {AttrSet({aBYADDR, aBYADDR_OPTION}), &Entry::ByAddr, &Entry::SetKeyByAddr,
+     AttrSet({aBYADDR_OPTION, aBYVALUE_OPTION})},
+    {AttrSet({aRETCODE}), &Entry::Retcode, &Entry::SetKeyRetcode, AttrSet({aRETCODE})},
+    {AttrSet({aDESCRIPTOR}), &Entry::Descriptor, &Entry::SetKeyDescriptor, AttrSet({aDESCRIPTOR})},
+    {AttrSet({aREDUCIBLE}), &Entry::Reducible, &Entry::SetKeyReducible, AttrSet({aIRREDUCIBLE, aREDUCIBLE})},
+    {AttrSet({aINTER}), &Entry::Inter, &Entry::SetKeyInter, AttrSet({aINTER})},
 };
 
 CpliConstructor* MakeEntryConstructor(const PliAttr& set) {
     auto* entry = new Entry();
     const Entry::Caller caller = FirstHeld(set, kCallers, Entry::cNONE);
     if (caller != Entry::cNONE) entry->caller = caller;
-    const auto linkage = FirstHeld(set, kLinkages, Entry::lOPTLINK);
-    if (linkage != Entry::lOPTLINK) entry->linkage = linkage;
+    entry->linkage = FirstHeld(set, kLinkages, entry->linkage);
     entry->SetReturns(set.GetReturns());
     entry->SetSubDeclares(set.GetParams());
     entry->SetNomap(set.GetNomap());
     entry->SetNomapIn(set.GetNomapIn());
     entry->SetNomapOut(set.GetNomapOut());
     for (const EntryFlag& f : kEntryFlags) {
-        entry->*f.flag = set.Is(f.attr);
+        entry->*f.flag = set.GetMask().Intersects(f.held);
         (entry->*f.setKey)(AttributeKey(set, f.keywords));
     }
     if (CSequence* params = set.GetParams()) LinkElements(entry->Parameters, params);

@@ -224,8 +224,8 @@ void FileText::OutputFitting(const String& text, int width, bool splittable) {
     breaks_ = 0;
 }
 
-// A token wider than a line is not cut anywhere but in a string constant,
-// and there only where rereading gives the same value: the reader joins a
+// A token wider than a line is not cut anywhere but in a string constant
+// (single- or double-quoted), and there only where rereading gives the same value: the reader joins a
 // line that ends before its right margin to the next with one blank, and a
 // line filled up to that margin with none. So a constant goes on within the
 // margins the output is read with (past the writer's own right margin when
@@ -236,7 +236,8 @@ void FileText::OutputFitting(const String& text, int width, bool splittable) {
 // must.
 void FileText::WriteWideToken(const String& text, int width) {
     std::u16string_view rest = text.view();
-    const bool constant = rest.size() > 1 && rest.front() == u'\'' && int(rest.size()) == width;
+    const bool constant =
+        rest.size() > 1 && (rest.front() == u'\'' || rest.front() == u'"') && int(rest.size()) == width;
     if (column_ > left_) Newline();
     const String readPrefix(readLeft_ - 1, u' ');
     while (constant && column_ + int(rest.size()) - 1 > readRight_) {

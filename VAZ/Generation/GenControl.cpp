@@ -14,11 +14,13 @@
 
 namespace {
 
-// "NOMAP ( ARG1 , ARG2 )" and its two siblings, when the list exists.
+// "NOMAP ( ARG1 , ARG2 )" and its two siblings, when the list exists; the
+// word alone for an empty list (NOMAP without arguments).
 void NomapList(GenSink& g, const char16_t* word, CNode* list) {
     CSequence* items = AsSequence(list);
     if (!items) return;
     g.Text(word);
+    if (items->IsEmpty()) return;
     g.Text(u"(");
     g.List(items, ListItems::Nodes);
     g.Text(u")");

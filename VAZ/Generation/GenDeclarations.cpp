@@ -20,6 +20,7 @@ enum class Shape {
     ExpressionSon,    // K "(" expression ")"; in the header without a blank
     BareSon,          // K son
     Open,             // K "(": a later close item ends it
+    CloseAfter,       // K ")": the value that ends the group its parent opened
     Close,            // ")"
     Bound,            // "(" son ")"
     Dimensions,       // "(" list ")"
@@ -75,6 +76,8 @@ const std::array<AttrCase, aNONE + 1>& AttrCases() {
         set(aLIKE, Shape::BareSon, ATTR_SON(GetLike));
         set(aLINESIZE, Shape::Son, ATTR_SON(GetFileLinesize));
         set(aLINKAGE, Shape::Open);
+        for (Attr linkage : {aCDECL, aCDECL16, aFASTCALL16, aOPTLINK, aPASCAL16, aSTDCALL, aSYSTEM_LINKAGE})
+            set(linkage, Shape::CloseAfter);
         set(aNOMAP, Shape::Nomap, ATTR_SON(GetNomap));
         set(aNOMAPIN, Shape::Nomap, ATTR_SON(GetNomapIn));
         set(aNOMAPOUT, Shape::Nomap, ATTR_SON(GetNomapOut));
@@ -178,6 +181,7 @@ public:
                 return Parenthesised([&] { g_.Direct(son ? ToCpliExpr(son) : nullptr); });
             case Shape::BareSon: K(); return g_.Son(son);
             case Shape::Open: K(); return g_.Text(u"(");
+            case Shape::CloseAfter: K(); return g_.Text(u")");
             case Shape::Close:
                 precisionUnclosed_ = false;
                 return g_.Text(u")");
@@ -388,6 +392,12 @@ void DescribeCpliVarDeclare(GenSink& g, CpliVarDeclare& n) {
     DescribeCpliDeclare(g, n);
     CpliStructureConstructor* structure = AsStructure(ElementConstructor(n.TypeConstructor.Get()));
     if (!structure && n.TypeConstructor.Get()) g.Son(n.TypeConstructor.Get());
+    // The area of an OFFSET follows its type's keyword.
+    if (n.storage == CpliVarDeclare::sOFFSET && n.Area.Get()) {
+        g.Text(u"(");
+        g.Direct(ToCpliExpr(n.Area.Get()));
+        g.Text(u")");
+    }
     g.KeywordIfPresent(n.external ? u"EXTERNAL" : u"INTERNAL", n.GetKeyExternal());
     if (n.GetKeyExternalName().Present()) {
         g.Text(u"(");
@@ -399,7 +409,9 @@ void DescribeCpliVarDeclare(GenSink& g, CpliVarDeclare& n) {
     g.KeywordIfPresent(n.normal ? u"NORMAL" : u"ABNORMAL", n.GetKeyNormal());
     StorageClass(g, n);
     g.KeywordIfPresent(n.connected ? u"CONNECTED" : u"NONCONNECTED", n.GetKeyConnected());
-    if (structure && !IsEmptySequence(structure->Fields.Get())) {
+    // A structure of LIKE writes it, with its members or without them (a
+    // descriptor's LIKE is not expanded).
+    if (structure && (structure->Like.Get() || !IsEmptySequence(structure->Fields.Get()))) {
         if (!structure->Like.Get()) g.Text(u",");
         g.Son(structure);
     }

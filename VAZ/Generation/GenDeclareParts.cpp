@@ -39,10 +39,26 @@ void ConstructorText(GenSink& g, Constructor& n, const char16_t* keyword, const 
 
 }  // namespace
 
+namespace {
+
+// A descriptor (of a parameter, RETURNS, a GENERIC alternative) the source
+// wrote is written as its attribute list, as a DECLARE's items are: its
+// type constructor leaves out what has no place in a type (LIKE, the area of
+// OFFSET) and writes the precision typing completed. A structure writes its
+// members through its constructor.
+bool WrittenAsItsAttributes(GenSink& g, CpliElementaryDeclare& n) {
+    auto* attrs = NodeIf<CpliAttrBase>(n.Attrs.Get());
+    if (!g.WritesText() || !n.Item || !attrs || attrs->GetItems().empty()) return false;
+    auto* structure = NodeIf<CpliStructureConstructor>(n.TypeConstructor.Get());
+    return !structure || structure->Like.Get() || IsEmptySequence(structure->Fields.Get());
+}
+
+}  // namespace
+
 void DescribeCpliElementaryDeclare(GenSink& g, CpliElementaryDeclare& n) {
     g.Begin(ConstrLevel::Phrase, n);
     BasePart<CpliDeclare>(g, n);
-    g.Son(n.TypeConstructor.Get());
+    g.Son(WrittenAsItsAttributes(g, n) ? n.Attrs.Get() : n.TypeConstructor.Get());
     g.End();
 }
 

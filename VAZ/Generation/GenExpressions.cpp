@@ -64,6 +64,11 @@ String InitialToName(int initialto) {
     return initialto >= 0 && initialto < 3 ? String(kNames[initialto]) : String();
 }
 
+const char16_t* StringKindName(int kind) {
+    static const char16_t* const kNames[] = {u"CHARACTER", u"BIT", u"GRAPHIC", u"WCHAR"};
+    return kind >= 0 && kind < 4 ? kNames[kind] : nullptr;
+}
+
 String OrganizationName(int organization) {
     static const char16_t* const kNames[] = {u"CONSECUTIVE", u"INDEXED", u"RELATIVE"};
     return organization >= 0 && organization < 3 ? String(kNames[organization]) : String();

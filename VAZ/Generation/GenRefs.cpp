@@ -2,6 +2,7 @@
 // qualifications, slices, unary operators, type names and structure casts.
 #include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/GeneratedGen.h"
+#include "VAZ/Nodes/OperatorNames.h"
 
 #include <algorithm>
 
@@ -99,12 +100,57 @@ void DescribeCpliSlice(GenSink& g, CpliSlice& n) {
     g.End();
 }
 
-// Source brackets are kept; an operation built without them gets none.
+namespace {
+
+// The operator level an operand is read at when written without brackets of
+// its own (casts are not written); 0 for an operand that is no operation.
+int BareOperandLevel(CNode* operand) {
+    while (auto* cast = NodeIf<CpliCast>(operand)) operand = cast->GetSource();
+    auto* expression = NodeIf<CpliExpr>(operand);
+    if (!expression || expression->GetLp().Present()) return 0;
+    if (auto* binary = NodeIf<CpliBinaryOp>(expression)) return BinaryOperatorLevel(binary->Operation);
+    if (NodeIf<CpliUnaryOp>(expression)) return kPrefixOperatorLevel;
+    return 0;
+}
+
+// Whether an operand of an operation of `level` needs brackets to be read as
+// that operand: a looser one always; one of the same level on the side its
+// level does not group from ("**" and the prefix operators group from the
+// right, the others from the left).
+bool NeedsBrackets(CNode* operand, int level, bool left) {
+    const int own = BareOperandLevel(operand);
+    if (own != level) return own > level;
+    return left == (level == kPrefixOperatorLevel);
+}
+
+// An operand, bracketed when a tree made without source brackets needs them.
+void Operand(GenSink& g, CNode* operand, int level, bool left) {
+    const bool brackets = NeedsBrackets(operand, level, left);
+    if (brackets) g.Text(u"(");
+    g.Direct(ToCpliExpr(operand));
+    if (brackets) g.Text(u")");
+}
+
+}  // namespace
+
+void DescribeCpliBinaryOp(GenSink& g, CpliBinaryOp& n) {
+    const int level = BinaryOperatorLevel(n.Operation);
+    g.Begin(ConstrLevel::Phrase, n);
+    g.KeywordIfPresent(u"(", n.GetLp());
+    Operand(g, n.Left.Get(), level, true);
+    g.Keyword(n.GetName(), n.Op);
+    Operand(g, n.Right.Get(), level, false);
+    g.KeywordIfPresent(u")", n.GetRp());
+    g.End();
+}
+
+// Source brackets are kept; an operand built without them is bracketed
+// where the grouping needs it.
 void DescribeCpliUnaryOp(GenSink& g, CpliUnaryOp& n) {
     g.Begin(ConstrLevel::Phrase, n);
     g.KeywordIfPresent(u"(", n.GetLp());
     g.Keyword(n.GetName(), n.Op);
-    g.Direct(ToCpliExpr(n.Operand.Get()));
+    Operand(g, n.Operand.Get(), kPrefixOperatorLevel, false);
     g.KeywordIfPresent(u")", n.GetRp());
     g.End();
 }

@@ -117,7 +117,8 @@ String ExpressionTypeComment() { return u"/* " + ErrorTable->GetMessage(kExpress
 
 bool HasEntryOptions(const CpliEntryConstructor* e) {
     return e->GetKeyFetchable().Present() || e->GetKeyByAddr().Present() || e->GetKeyRetcode().Present() || e->GetKeyDescriptor().Present() ||
-           e->GetKeyCaller().Present() || e->GetKeyLinkage().Present() || e->GetKeyInter().Present();
+           e->GetKeyCaller().Present() || e->GetKeyLinkage().Present() || e->GetKeyInter().Present() ||
+           e->Nomap.Get() || e->NomapIn.Get() || e->NomapOut.Get();
 }
 
 namespace {

@@ -124,7 +124,9 @@ VAZ_API void DropProsyntheses(CNode* node);
 
 // Texts of coded members, empty for a code outside their table (a restored
 // tree is not trusted): the builtin subroutine's name, the varying kind of
-// INITIAL TO, the organization of a file.
+// INITIAL TO, the organization of a file; the keyword of a string kind (null
+// outside the table).
 VAZ_API String BuiltinSubroutineName(const CpliBuiltinSubroutine& call);
 VAZ_API String InitialToName(int initialto);
+VAZ_API const char16_t* StringKindName(int kind);
 VAZ_API String OrganizationName(int organization);

@@ -26,26 +26,35 @@ const ArithmeticKeyword kArithmeticKeywords[] = {
 
 void DescribeCpliArithmetic(GenSink& g, CpliArithmetic& n) {
     g.Begin(ConstrLevel::Phrase, n);
-    bool written = n.Precision.Present();
+    bool keyword = false;
     for (const ArithmeticKeyword& k : kArithmeticKeywords) {
-        written = written || k.key(n).Present();
+        keyword = keyword || k.key(n).Present();
         g.KeywordIfPresent(n.*k.flag ? k.whenSet : k.whenClear, k.key(n));
     }
-    // The precision list whenever the type is written; the scale (signed) of
-    // a fixed type only, and in the text only when the source wrote it or it
-    // is not the default 0 (`FIXED BIN(15)` stays as written; the header
-    // always shows it). A type the source did not write at all (a descriptor
-    // of attributes such as ALIGNED alone) writes nothing: a list with no
-    // keyword before it reads back as a dimension.
-    // In a GENERIC alternative's descriptor only what the source wrote.
-    if (!written || (GenericDescriptorScope::Inside() && !n.Precision.Present())) return g.End();
-    g.Text(u"(");
-    g.Keyword(Whole(int(n.precision), 0), n.Precision);
-    const bool scaleWritten = n.Scale.Present() || n.scale != 0 || !g.WritesText();
-    if (n.fixed && scaleWritten) {
-        g.Text(u",");
-        g.Keyword(Whole(int(n.scale), 0), n.Scale);
+    // The text writes the precision list where the source wrote it (`FIXED`
+    // stays `FIXED`, though typing completes its precision: the list would
+    // be a precision the program never stated), after PRECISION where no
+    // other keyword stands before it (a list alone reads back as a
+    // dimension). The header shows the list of every written type, in a
+    // GENERIC alternative's descriptor only what the source wrote. The
+    // scale (signed) of a fixed type only, and in the text only when the
+    // source wrote it or it is not the default 0.
+    const bool list = g.WritesText() ? n.Precision.Present()
+                                     : (keyword || n.Precision.Present()) &&
+                                           (!GenericDescriptorScope::Inside() || n.Precision.Present());
+    if (list) {
+        if (!keyword && g.WritesText()) g.Text(u"PRECISION");
+        g.Text(u"(");
+        g.Keyword(Whole(int(n.precision), 0), n.Precision);
+        const bool scaleWritten = n.Scale.Present() || n.scale != 0 || !g.WritesText();
+        if (n.fixed && scaleWritten) {
+            g.Text(u",");
+            g.Keyword(Whole(int(n.scale), 0), n.Scale);
+        }
+        g.Text(u")");
     }
-    g.Text(u")");
+    // The sign follows the precision, so that a list after it is never
+    // read as the precision of a type of its own.
+    g.KeywordIfPresent(n.sign ? u"SIGNED" : u"UNSIGNED", n.GetSign());
     g.End();
 }

@@ -13,6 +13,17 @@
 #define VAZ_BINARY_OPERATOR_NAMES48 \
     {u"**", u"/", u"*", u"+", u"-", u"CAT", u"LT", u"LE", u"=", u"NE", u"GE", u"GT", u"AND", u"OR", u""}
 
+// PL/I's operator levels by CpliBinaryOp::OperationCode, Pow to Nop, tightest
+// first: 1 the handle "=>" (Nop), 2 "**" with the prefix operators (grouped
+// from the right), 3 "*" "/", 4 "+" "-", 5 "||", 6 comparisons, 7 "&", 8 or
+// (each grouped from the left). The parser reads by them and the writers
+// bracket by them.
+inline constexpr int kPrefixOperatorLevel = 2;
+inline constexpr int BinaryOperatorLevel(int code) {
+    constexpr int levels[] = {2, 3, 3, 4, 4, 5, 6, 6, 6, 6, 6, 6, 7, 8, 1};
+    return code >= 0 && code < int(sizeof levels / sizeof *levels) ? levels[code] : 1;
+}
+
 // True when the settings select the 60-character set (the default, also
 // before the settings exist).
 inline bool UsesCharset60() {

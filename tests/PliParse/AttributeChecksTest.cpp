@@ -33,7 +33,8 @@ protected:
 
 // Conflicts are reported once, at the first of a pair, which is dropped
 // (both kept and both reported when parsing is relaxed); POSITION needs
-// DEFINED, VARIABLE a locator type; IN and SET are dropped.
+// DEFINED, VARIABLE a locator type (dropped without one); IN and SET are
+// dropped.
 TEST_F(PliParseAttributeChecks, ChecksDeclarations) {
     struct Case {
         const char* source;
@@ -46,7 +47,8 @@ TEST_F(PliParseAttributeChecks, ChecksDeclarations) {
         {"FIXED CHARACTER", true, "CHARACTER FIXED", {"5711 FIXED CHARACTER", "5711 CHARACTER FIXED"}},
         {"FIXED FLOAT BINARY DECIMAL", false, "DECIMAL FLOAT", {"5711 FIXED FLOAT", "5711 BINARY DECIMAL"}},
         {"POSITION(2) CHARACTER(5)", false, "11 CHARACTER POSITION", {"5835 POSITION DEFINED"}},
-        {"VARIABLE", false, "VARIABLE", {"5950 VARIABLE ENTRY, FILE LABEL"}},
+        // Dropped: kept, the declaration had no type.
+        {"VARIABLE", false, "", {"5950 VARIABLE ENTRY, FILE LABEL"}},
         {"VARIABLE ENTRY", false, "ENTRY VARIABLE", {}},
         {"IN(A) SET(P)", false, "", {"5828 IN", "5828 SET"}},
     };

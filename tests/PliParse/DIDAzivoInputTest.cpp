@@ -184,18 +184,24 @@ TEST_F(DIDAzivoScanner, TokensOfNormalText) {
 }
 
 // A file that ends inside a comment says so once, where the comment starts:
-// the text after its "/*" was all read as comment. A text that is no file
-// (a macro value, an argument) ends its comment silently.
+// an error when text after its "/*" on later lines was read as comment, a
+// warning when the file ends on the comment's line (its "*/" past the right
+// margin or missing: nothing was swallowed). A text that is no file (a macro
+// value, an argument) ends its comment silently.
 TEST_F(DIDAzivoScanner, AFileEndingInsideACommentSaysWhereTheCommentStarts) {
     const struct {
         const char* name;
         std::string source;
-        std::string where;  // "line:column" of the message, empty for none
+        std::string said;  // "number line:column" of the message, empty for none
     } cases[] = {
         {"a closed comment", " A /* x */\n", ""},
-        {"a comment open at the end", " A;\n   /* x\n B;\n", "2:4"},
-        {"a comment closed past the right margin", " /*" + std::string(69, 'c') + " */\n P: PROC;\n", "1:2"},
-        {"a double-byte run open at the end", " /* \x0e\x41\x41\n", "1:2"},
+        {"a comment open at the end", " A;\n   /* x\n B;\n", "5621 2:4"},
+        {"a comment closed past the right margin", " /*" + std::string(69, 'c') + " */\n P: PROC;\n", "5621 1:2"},
+        {"a double-byte run open at the end", " /* \x0e\x41\x41\n", "5639 1:2"},
+        {"the last line's comment closed past the right margin", " A;\n /*" + std::string(69, 'c') + " */\n",
+         "5639 2:2"},
+        {"blank lines after it", " A;\n /*" + std::string(69, 'c') + " */\n\n   \n", "5639 2:2"},
+        {"a comment open on the last line", " A;\n /* x", "5639 2:2"},
     };
     SetConf([] {
         DidAzivoConfiguration conf;
@@ -208,12 +214,13 @@ TEST_F(DIDAzivoScanner, AFileEndingInsideACommentSaysWhereTheCommentStarts) {
         SCOPED_TRACE(c.name);
         ErrorTable->Reset();
         ScanFile("c.pli", c.source);
-        std::string where;
+        std::string said;
         for (const ReportedMessage& m : ErrorTable->Messages())
-            if (m.number == 5621)
-                where += std::to_string(m.where.Line() + 1) + ":" + std::to_string(m.where.Column() + 1);
-        EXPECT_EQ(where, c.where);
-        EXPECT_EQ(MessageNumbers().size(), c.where.empty() ? 0u : 1u);
+            if (m.number == 5621 || m.number == 5639)
+                said += std::to_string(m.number) + " " + std::to_string(m.where.Line() + 1) + ":" +
+                        std::to_string(m.where.Column() + 1);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(MessageNumbers().size(), c.said.empty() ? 0u : 1u);
     }
 }
 

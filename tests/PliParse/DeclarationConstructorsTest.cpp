@@ -126,8 +126,8 @@ TEST_F(PliParseConstructors, EntryCallerAndLinkage) {
         {{aENTRY, aRPG, aSTDCALL}, Entry::cRPG, Entry::lSTDCALL},
         {{aENTRY, aFORTRAN, aPASCAL16}, Entry::cFORTRAN, Entry::lPASCAL16},
         {{aENTRY, aSYSTEM}, Entry::cASSEMBLER, Entry::lSYSTEM},
-        {{aENTRY, aLINKAGE, aSYSTEM_LINKAGE}, Entry::cASSEMBLER, Entry::lCDECL},  // LINKAGE(SYSTEM)
-        {{aENTRY, aOPTLINK}, Entry::cASSEMBLER, Entry::lCDECL},
+        {{aENTRY, aLINKAGE, aSYSTEM_LINKAGE}, Entry::cASSEMBLER, Entry::lSYSTEM},  // LINKAGE(SYSTEM)
+        {{aENTRY, aLINKAGE, aOPTLINK}, Entry::cASSEMBLER, Entry::lOPTLINK},
         {{aENTRY, aFASTCALL16, aCDECL16}, Entry::cASSEMBLER, Entry::lCDECL16},  // first match
     };
     for (const EntryCase& c : cases) {
@@ -140,8 +140,11 @@ TEST_F(PliParseConstructors, EntryCallerAndLinkage) {
 
 TEST_F(PliParseConstructors, EntryFlagsAndKeywords) {
     auto* byOption = static_cast<Entry*>(Written({aENTRY, aOPTIONS, aBYADDR_OPTION})->MakeConstructor());
-    EXPECT_FALSE(byOption->ByAddr);
+    EXPECT_TRUE(byOption->ByAddr);  // OPTIONS(BYADDR) passes by address too
     EXPECT_TRUE(byOption->GetKeyByAddr().Present());
+    auto* byValue = static_cast<Entry*>(Written({aENTRY, aOPTIONS, aBYVALUE_OPTION})->MakeConstructor());
+    EXPECT_FALSE(byValue->ByAddr);
+    EXPECT_TRUE(byValue->GetKeyByAddr().Present());
 
     PliAttr* set = Written({aENTRY, aBYADDR, aFETCHABLE, aRETCODE, aDESCRIPTOR, aIRREDUCIBLE,
                             aINTER, aRETURNS, aLINKAGE, aCOBOL});

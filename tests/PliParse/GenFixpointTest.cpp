@@ -3,9 +3,8 @@
 // two texts must be byte-identical and the trees' dumps must agree apart from
 // positions and ids.
 //
-// It runs over every top statement (every node class has its generator).
-// Statements holding a construct that a generator drops on purpose keep the
-// text fixpoint but are left out of the dump comparison.
+// It runs over every top statement (every node class has its generator),
+// and every statement's dump is compared: nothing is dropped on purpose.
 #include "GenEquivalenceSupport.h"
 #include "GenShapeSupport.h"
 
@@ -21,31 +20,6 @@
 #include <unordered_set>
 
 namespace {
-
-// Constructs the generators drop on purpose, with the reason.
-struct ExpectedLoss {
-    const char* what;
-    const char* reason;
-    bool (*holds)(CNode& node);
-};
-
-const ExpectedLoss kExpectedLosses[] = {
-    {"CALL with EVENT, TASK or PRIORITY", "the CALL statement writes CALL and the call only",
-     [](CNode& n) {
-         auto* call = NodeIf<CpliCallStatement>(&n);
-         return call && (call->Event.Get() || call->Task.Get() || call->Priority.Get());
-     }},
-    {"SIGNED or UNSIGNED", "arithmetic types never write their sign",
-     [](CNode& n) {
-         auto* type = NodeIf<CpliArithmetic>(&n);
-         return type && type->GetSign().Present();
-     }},
-    {"a class recorded as a placeholder", "it has no PL/I text: the placeholder comment stands for it",
-     [](CNode& n) {
-         return n.Family() == CpliNode::iFamily && n.LocalMark() < kNodeClassCount &&
-                GenClasses()[n.LocalMark()].state == GenState::Placeholder;
-     }},
-};
 
 // EXEC SQL INCLUDE writes nothing: the member's statements, expanded in the
 // tree, stand for it.
@@ -71,18 +45,9 @@ void Walk(CNode* root, const std::function<void(CNode&)>& visit) {
     }
 }
 
-const ExpectedLoss* LossIn(CNode* root) {
-    const ExpectedLoss* found = nullptr;
-    Walk(root, [&](CNode& node) {
-        for (const ExpectedLoss& loss : kExpectedLosses)
-            if (!found && loss.holds(node)) found = &loss;
-    });
-    return found;
-}
-
 struct Pass {
     std::string text;
-    std::vector<std::string> shapes;  // per statement; empty for a loss
+    std::vector<std::string> shapes;  // per statement
     std::size_t count = 0;
 };
 
@@ -117,7 +82,7 @@ protected:
         }
         pass.text = ReadProjectFile(output);
         pass.count = statements.size();
-        for (CNode* statement : statements) pass.shapes.push_back(LossIn(statement) ? "" : Shape(statement));
+        for (CNode* statement : statements) pass.shapes.push_back(Shape(statement));
         return pass;
     }
 
@@ -161,10 +126,7 @@ protected:
         const Pass second = Write(again, kOutputAgain);
         EXPECT_EQ(first.text, second.text);
         ASSERT_EQ(first.count, second.count) << second.text;
-        for (std::size_t k = 0; k < first.count; ++k) {
-            if (first.shapes[k].empty()) continue;  // an expected loss
-            EXPECT_EQ(first.shapes[k], second.shapes[k]) << "statement " << k;
-        }
+        for (std::size_t k = 0; k < first.count; ++k) EXPECT_EQ(first.shapes[k], second.shapes[k]) << "statement " << k;
     }
 };
 
@@ -183,25 +145,20 @@ TEST_F(GenFixpointTest, StatementFixture) {
     CheckFixpoint(std::string(ZIVO_FIXTURES_DIR) + "/host/parse/STATEMENTS.pli");
 }
 
-// The helpers the fixpoint relies on: losses are found anywhere in a
-// statement, and dumps compare without positions and ids.
-TEST_F(GenFixpointTest, ExpectedLossesAndShapes) {
+// The shapes the fixpoint compares leave out positions and ids only.
+TEST_F(GenFixpointTest, ShapesLeaveOutPositionsOnly) {
     std::ofstream(project_ / "E.pli") << " X = 1;\n";
     ASSERT_NE(ParseFile("E.pli"), nullptr);
-    auto* call = new CpliCallStatement();
-    call->SetCall(new CpliCall(new CpliCompExpr(), nullptr));
-    EXPECT_STREQ(LossIn(call)->what, "a class recorded as a placeholder");
-    call->SetTask(new CpliAsterisk());
-    EXPECT_STREQ(LossIn(call)->what, "CALL with EVENT, TASK or PRIORITY");
     auto* plain = new CpliCallStatement();
     plain->SetCall(new CpliAsterisk());
-    EXPECT_EQ(LossIn(plain), nullptr);
-
     auto* moved = new CpliCallStatement();
     moved->SetCall(new CpliAsterisk());
     moved->SetNodeStart(FileCoordinate(1, 7, 9));
     EXPECT_EQ(Shape(plain), Shape(moved));
-    EXPECT_NE(Shape(plain), Shape(call));
+    auto* task = new CpliCallStatement();
+    task->SetCall(new CpliAsterisk());
+    task->SetTask(new CpliAsterisk());
+    EXPECT_NE(Shape(plain), Shape(task));
 }
 
 
@@ -386,6 +343,22 @@ TEST_F(PlainMeaningTest, ConstantsAreNeverSplit) {
     EXPECT_NE(first.find("'" + text + "'"), std::string::npos) << first;
     EXPECT_NE(first.find("'" + std::string(90, '1') + "'B"), std::string::npos) << first;
     EXPECT_EQ(Regenerate("first.pli", u"second.pli"), first);
+}
+
+// A string constant wider than a line goes on within the margins, single-
+// or double-quoted alike (a double-quoted one stood whole past column 72).
+TEST_F(PlainMeaningTest, WideConstantsOfEitherQuoteWrapWithinTheMargins) {
+    for (const char quote : {'\'', '"'}) {
+        SCOPED_TRACE(quote);
+        std::string words;  // 60 characters
+        for (int k = 0; k < 10; ++k) words += "word" + std::to_string(k) + " ";
+        const std::string open(1, quote);
+        CheckKeepsMeaning(" P: PROC;\n DCL C CHAR(200) INIT(" + open + "start\n " + words + "\n " + words + "end" + open +
+                              ");\n END P;\n",
+                          "DECLARE C");
+        std::istringstream lines(Regenerate("T.pli", u"first.pli"));
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 72u) << line;
+    }
 }
 
 // What the parser cannot read into the tree is an error, never a clean parse

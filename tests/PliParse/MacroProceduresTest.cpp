@@ -217,14 +217,15 @@ TEST_F(MacroProceduresTest, NoteCodes) {
 TEST_F(MacroProceduresTest, LimitsStopTheExpansion) {
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
     // Recursion: one message, the whole expansion yields nothing, the run goes on (through
-    // expressions the invocation depth stops it, through rescanned results the replacement depth).
+    // expressions the invocation depth stops it, through rescanned results the replacement depth,
+    // where the name stands as written, as the message says).
     RunCases(*this, {
         {u"%DCL R ENTRY; %R: PROC(N) RETURNS(FIXED); DCL N FIXED; RETURN(R(N + 1) + R(N + 1)); %END;"
          u" %DCL X FIXED; %X = R(1); X A",
          "0 A", "9160:R,8@64"},
-        {u"%DCL S ENTRY; %S: PROC; ANSWER('S') RESCAN; %END; S B", "B", "9153:S,8@26"},
+        {u"%DCL S ENTRY; %S: PROC; ANSWER('S') RESCAN; %END; S B", "S B", "9153:S,8@26"},
         // A result that names its procedure again: the outermost replacement is dropped.
-        {u"%DCL S ENTRY; %S: PROC; ANSWER('S'); %END; S B", "B", "9153:S,8@45"},
+        {u"%DCL S ENTRY; %S: PROC; ANSWER('S'); %END; S B", "S B", "9153:S,8@45"},
     });
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=200")));
     EXPECT_EQ(EndedRun(Answering(u"DO I = 5 BY 0 TO 1; END;")), "9154:200@47");

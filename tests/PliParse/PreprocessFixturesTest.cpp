@@ -143,10 +143,12 @@ TEST_F(PreprocessFixtures, ReplacementsThatReachTheDepthCap) {
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
     const std::u16string selfCalling = u"%P: PROC RETURNS(CHAR); RETURN('P'); %END; %ACT P; ";
     RunCases(*this, {
-        // Through a variable as for a direct call: one message, the rest of the text kept.
-        // (A variable's replacement leaves the ";" after it; a procedure call takes it.)
-        {(selfCalling + u"%DCL V CHAR; %V = 'P'; C = V; D = 4;").c_str(), "C = ; D = 4;", "9153:P,8@80"},
-        {(selfCalling + u"C = P; D = 4;").c_str(), "C = D = 4;", "9153:P,8@57"},
+        // Through a variable as for a direct call: one message, the name kept as it stands (as
+        // the message says) and the rest of the text kept, the ";" a procedure call read too.
+        {(selfCalling + u"%DCL V CHAR; %V = 'P'; C = V; D = 4;").c_str(), "C = V; D = 4;", "9153:P,8@80"},
+        {(selfCalling + u"C = P; D = 4;").c_str(), "C = P; D = 4;", "9153:P,8@57"},
+        {u"%P: PROC(A) RETURNS(CHAR); DCL A CHAR; RETURN('P(1)'); %END; %ACT P; C = P(2); D = 4;",
+         "C = P; D = 4;", "9153:P,8@75"},
     });
 }
 

@@ -37,6 +37,11 @@ TEST_F(StreamIO, OptionMessages) {
         {"PUT FILE;", "5738 ;"},
         {"PUT SKIP(2 LIST(A);", "5739 LIST"},
         {"PUT EDIT A;", "5738 A"},
+        // A format list whose first item fails: that item's message alone,
+        // not also the statement read as an assignment ("=" expected).
+        {"PUT EDIT (A)(Q(3));", "5798 Q"},
+        {"GET EDIT (A)(F;", "5800 ;"},
+        {"PUT EDIT (A)(A(5)) (B)(Y(2));", "5798 Y"},
     };
     RunMessageCases(cases);
 }

@@ -210,7 +210,11 @@ TEST_F(ProgramMessages, ProgramFaultsAreReportedOnceAtTheirPlace) {
         {"a comment whose end lies past the right margin",
          "/* the end of this comment lies past column 72 ............................ */\nP: PROC;\nEND P;",
          {"5621 1:2"}, false},
-        {"a comment left open after the program", "P: PROC;\nEND P;\n/* the end", {"5621 3:2"}, false},
+        // Ending on its line, it swallowed nothing: a warning, the program stays good.
+        {"a comment left open after the program", "P: PROC;\nEND P;\n/* the end", {"5639 3:2"}, true},
+        {"a member's last comment closed past the right margin",
+         "P: PROC;\nEND P;\n/* the end of this comment lies past column 72 ....................... */", {"5639 3:2"},
+         true},
     });
 }
 

@@ -420,10 +420,10 @@ TEST_F(GenClassesTest, Types) {
              t->Fixed = Key();
              t->Decimal = Key();
              t->Precision = Key(true);
-             t->SetSign(Key());  // SIGNED is never written
+             t->SetSign(Key());  // sign clear: UNSIGNED, after the precision
              return t;
          },
-         "<1 =FIXED =BINARY ( +15 ) >", " FIXED BINARY ( 15 , 0 )"},
+         "<1 =FIXED =BINARY ( +15 ) =UNSIGNED >", " FIXED BINARY ( 15 , 0 ) UNSIGNED"},
         // The scale 0 is written in the text where the source wrote it only.
         {"fixed decimal with the scale 0 written",
          [&] {
@@ -443,7 +443,8 @@ TEST_F(GenClassesTest, Types) {
              t->SetKeyIEEE(Key());
              return t;
          },
-         "<1 =COMPLEX =NONNATIVE =HEXADEC ( 7 , -2 ) >", " COMPLEX NONNATIVE HEXADEC ( 7 , -2 )"},
+         // The source wrote no precision: typing's is shown in the header only.
+         "<1 =COMPLEX =NONNATIVE =HEXADEC >", " COMPLEX NONNATIVE HEXADEC ( 7 , -2 )"},
         {"BUILTIN always", [] { return new CpliBuiltin(); }, "<1 BUILTIN >", " BUILTIN"},
         {"CONDITION always", [] { return new CpliConditionType(); }, "<1 CONDITION >", " CONDITION"},
         {"DATE with pattern and type",
@@ -582,7 +583,10 @@ TEST_F(GenClassesTest, AttributeCaseTable) {
         {{aLIKE}, [](CpliAttrBase& a) { a.SetLike(Leaf("S")); }, "LIKE <1 S >", " LIKE  S"},
         {{aLINESIZE}, [](CpliAttrBase& a) { a.SetFileLinesize(Leaf("80")); }, "LINESIZE ( <1 80 > )",
          " LINESIZE (  80 )"},
-        {{aLINKAGE, aSYSTEM_LINKAGE, aOPTIONSEND}, none, "LINKAGE ( SYSTEM )", " LINKAGE ( SYSTEM )"},
+        // As the parser records it: the linkage value closes what LINKAGE opened.
+        {{aLINKAGE, aSYSTEM_LINKAGE}, none, "LINKAGE ( SYSTEM )", " LINKAGE ( SYSTEM )"},
+        {{aOPTIONS, aLINKAGE, aOPTLINK, aOPTIONSEND}, none, "OPTIONS ( LINKAGE ( OPTLINK ) )",
+         " OPTIONS ( LINKAGE ( OPTLINK ) )"},
         {{aNOMAP}, [](CpliAttrBase& a) { a.SetNomap(new CSequence()); }, "NOMAP", " NOMAP"},
         {{aNOMAPIN}, [](CpliAttrBase& a) { a.SetNomapIn(Seq({Leaf("A")})); }, "NOMAPIN ( <1 A > )",
          " NOMAPIN (  A )"},

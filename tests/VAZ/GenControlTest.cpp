@@ -33,14 +33,17 @@ TEST_F(GenControlTest, EntryStatement) {
     c->Reducible = true;
     CpliEntry entry;
     entry.SetLabelMarks(Seq({Label(u"E", c)}));
-    EXPECT_EQ(Text(entry), "<2 <1 E : > ENTRY OPTIONS ( NOMAP ( ) +BYVALUE =LINKAGE ( OPTLINK ) ) =REDUCIBLE ; >");
-    EXPECT_EQ(Header(entry), "  E : ENTRY OPTIONS (  NOMAP ( ) BYVALUE LINKAGE ( OPTLINK ) ) REDUCIBLE");
+    EXPECT_EQ(Text(entry), "<2 <1 E : > ENTRY OPTIONS ( NOMAP +BYVALUE =LINKAGE ( OPTLINK ) ) =REDUCIBLE ; >");
+    EXPECT_EQ(Header(entry), "  E : ENTRY OPTIONS (  NOMAP BYVALUE LINKAGE ( OPTLINK ) ) REDUCIBLE");
 
-    // NOMAP lists alone are no options; RETURNS needs its keyword.
+    // A NOMAP list alone is an option too (NOMAP without arguments); RETURNS
+    // needs its keyword.
     c->SetKeyLinkage(KeyLex());
     c->SetKeyCaller(KeyLex());
     c->SetKeyByAddr(KeyLex());
     c->SetReturns(new CpliControlDeclare(u"R"));
+    EXPECT_EQ(Text(entry), "<2 <1 E : > ENTRY OPTIONS ( NOMAP ) =REDUCIBLE ; >");
+    c->SetNomap(nullptr);
     EXPECT_EQ(Text(entry), "<2 <1 E : > ENTRY =REDUCIBLE ; >");
     c->KeyReturns = At(2, 1);
     c->Reducible = false;

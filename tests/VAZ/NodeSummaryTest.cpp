@@ -172,7 +172,7 @@ const std::map<std::string, std::string>& SummaryItems() {
         {"CpliIterate", "Key"},
         {"CpliWait", "Key"},
         {"CpliReturn", "Key"},
-        {"CpliCallStatement", "Key"},
+        {"CpliCallStatement", "Key KeyTask"},
         {"CpliFetch", "Key KeySet KeyTitle"},
         {"CpliRelease", "Key"},
         {"CpliControlConst", "Key"},

@@ -2,11 +2,9 @@
 from genschema import *
 
 # Parentheses the source wrote around an expression are kept (by their keys);
-# none are added for precedence.
-generator('CpliBinaryOp',
-          begin('Phrase'),
-          kw_if('(', 'Lp'), son('Left'), kw_of('n.GetName()', 'Op'), son('Right'), kw_if(')', 'Rp'),
-          end())
+# an operand built without them is bracketed where PL/I's grouping would read
+# it otherwise (VAZ/Generation/GenRefs.cpp).
+generator('CpliBinaryOp', custom=True)
 
 # A call always writes its parentheses, even around no argument.
 generator('CpliCall',

@@ -5,12 +5,13 @@ generator('CpliAllocate',
           *statement(kw('ALLOCATE', 'Key'), lst('Allocates'), semicolon='plain'))
 
 # The multitasking options come back too (the source's order of them is not
-# kept). `CALL P;` is written in its form, no parentheses the source did not
+# kept; TASK without its operand too). `CALL P;` is written in its form, no parentheses the source did not
 # write; the header (the statement's text in the cross-reference) is kept.
 generator('CpliCallStatement',
           *statement(kw('CALL', 'Key'),
                      code('g.Direct(g.WritesText() ? CalledAsWritten(n.Call.Get()) : ToCpliExpr(n.Call.Get()));'),
-                     when('n.Task.Get()', text('TASK'), text('('), son('Task'), text(')')),
+                     when('n.Task.Get() || n.GetKeyTask().Present()', kw('TASK', 'KeyTask'),
+                          when('n.Task.Get()', text('('), son('Task'), text(')'))),
                      when('n.Event.Get()', text('EVENT'), text('('), son('Event'), text(')')),
                      when('n.Priority.Get()', text('PRIORITY'), text('('), son('Priority'), text(')'))))
 

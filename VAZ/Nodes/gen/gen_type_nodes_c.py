@@ -21,8 +21,7 @@ generator('CpliString',
           when('n.KeyVarying.Present() && int(n.varying) >= 0 && int(n.varying) <= 2',
                kw_of('String(int(n.varying) == 0 ? u"VARYING" : int(n.varying) == 1 ? u"VARYINGZ" : u"NONVARYING")',
                      'KeyVarying')),
-          when('n.KeyType.Present() && int(n.kind) >= 0 && int(n.kind) <= 2',
-               kw_of('String(int(n.kind) == 0 ? u"CHARACTER" : int(n.kind) == 1 ? u"BIT" : u"GRAPHIC")', 'KeyType')),
+          when('n.KeyType.Present() && StringKindName(n.kind)', kw_of('String(StringKindName(n.kind))', 'KeyType')),
           _native())
 
 for _cls in ('CpliType', 'CpliStructure', 'CpliEntryType', 'CpliGenericType', 'CpliWhenType'):

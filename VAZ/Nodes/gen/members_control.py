@@ -76,7 +76,8 @@ node('CpliCallStatement',
      son('Event', 'CpliExpr', 227),
      son('Task', 'CpliExpr', 228),
      son('Priority', 'CpliExpr', 229),
-     key('Key'))
+     key('Key'),
+     key('KeyTask', seldom=True, doc='the TASK option, also written without its operand'))
 
 node('CpliFetch',
      seq('Procedures', 243),
