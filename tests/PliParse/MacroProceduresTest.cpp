@@ -17,6 +17,15 @@ public:
     static std::u16string Answering(const std::u16string& body) {
         return u"%DCL T ENTRY; %T: PROC; DCL (I, J, K) FIXED; " + body + u" %END; T";
     }
+    // Include members are looked for in the folder inc, with the extension .cpy.
+    static void LookForMembersInInc() {
+        PLICfg->SetIncludeDirectories(String("inc"));
+        PLICfg->SetIncludeExtensions(String(".cpy"));
+        const char16_t* args[] = {u""};
+        DidAzivoConfiguration settings;
+        ParseCommandLine(settings, 1, args);
+        SetConf(settings);
+    }
 };
 
 TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {
@@ -234,12 +243,7 @@ TEST_F(MacroProceduresTest, LimitsStopTheExpansion) {
 // ends the run with its message at the default cap, far below what would
 // overflow the stack (each source nests thousands of levels).
 TEST_F(MacroProceduresTest, EveryNestingDepthIsBounded) {
-    PLICfg->SetIncludeDirectories(String("inc"));
-    PLICfg->SetIncludeExtensions(String(".cpy"));
-    const char16_t* args[] = {u""};
-    DidAzivoConfiguration settings;
-    ParseCommandLine(settings, 1, args);
-    SetConf(settings);
+    LookForMembersInInc();
     MacroRun run;
     MacroRunScope scope(run);
     constexpr int kDeep = 5000;
@@ -284,12 +288,7 @@ TEST_F(MacroProceduresTest, EveryNestingDepthIsBounded) {
 // include met at every pass of a loop ends the run at the cap of includes
 // with its message, at the %INCLUDE, whether the member is there or not.
 TEST_F(MacroProceduresTest, TheIncludesOfARunAreBounded) {
-    PLICfg->SetIncludeDirectories(String("inc"));
-    PLICfg->SetIncludeExtensions(String(".cpy"));
-    const char16_t* args[] = {u""};
-    DidAzivoConfiguration settings;
-    ParseCommandLine(settings, 1, args);
-    SetConf(settings);
+    LookForMembersInInc();
     MacroRun run;
     MacroRunScope scope(run);
     WriteFile("inc/C.cpy", " /* one comment */\n");
@@ -316,12 +315,7 @@ TEST_F(MacroProceduresTest, DepthSettingsAreCapped) {
 }
 
 TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {
-    PLICfg->SetIncludeDirectories(String("inc"));
-    PLICfg->SetIncludeExtensions(String(".cpy"));
-    const char16_t* args[] = {u""};
-    DidAzivoConfiguration settings;
-    ParseCommandLine(settings, 1, args);
-    SetConf(settings);
+    LookForMembersInInc();
     MacroRun run;  // holds the stack of open members
     MacroRunScope scope(run);
     WriteFile("inc/PART.cpy", " ANSWER('part');\n");

@@ -4,9 +4,9 @@
 
 #include "DIDAzivo/MacroNames.h"
 #include "DIDAzivo/MacroValue.h"
+#include "support/ProcessTime.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace {
 
@@ -411,12 +411,6 @@ TEST_F(MacroStatementsTest, EveryStepsWorkCountsTowardTheStepCap) {
     EXPECT_EQ(left.substr(0, 8), "9154:20@");
 }
 
-// The CPU time this process has used, in seconds.
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // A builtin costs a bounded time per counted step, whatever its arguments:
 // each costly shape run to one step cap takes CPU time within a small factor
@@ -449,9 +443,9 @@ TEST_F(MacroStatementsTest, EveryBuiltinCostsABoundedTimeAStep) {
     const auto seconds = [this](const std::u16string& source) {
         double least = 1e9;
         for (int run = 0; run < 3; ++run) {
-            const double start = ProcessSeconds();
+            const double start = zv_test::ProcessSeconds();
             EXPECT_EQ(EndedRun(source).substr(0, 12), "9154:200000@");
-            least = std::min(least, ProcessSeconds() - start);
+            least = std::min(least, zv_test::ProcessSeconds() - start);
         }
         return least;
     };

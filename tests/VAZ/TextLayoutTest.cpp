@@ -5,11 +5,11 @@
 #include "VAZ/MacroTree/MacroTree.h"
 #include "baselib/Check.h"
 #include "baselib/FileTable.h"
+#include "support/ProcessTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -112,11 +112,6 @@ TEST(VAZTextLayout, FilesGrowOnDemandAndTouchReachesTheLatestComment) {
     EXPECT_EQ(text[1]->GetComment(1)->fresh, 1);
 }
 
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // An include met at every pass of a loop adds a file at each pass, and the
 // source's comments and the member's alternate: a file's layout is found by
@@ -130,12 +125,12 @@ TEST(VAZTextLayout, ACommentFindsItsFileWhateverTheNumberOfFiles) {
     const auto run = [](int (*member)(int)) {
         TextLayout text;
         EXPECT_NE(text[kPasses], nullptr);  // every file there: only the look-ups are timed
-        const double start = ProcessSeconds();
+        const double start = zv_test::ProcessSeconds();
         for (int pass = 1; pass <= kPasses; ++pass) {
             text.AddComment(FileCoordinate(0, pass, 1), FileCoordinate(0, pass, 8));
             text.AddComment(FileCoordinate(member(pass), pass, 1), FileCoordinate(member(pass), pass, 8));
         }
-        const double seconds = ProcessSeconds() - start;
+        const double seconds = zv_test::ProcessSeconds() - start;
         EXPECT_EQ(text[0]->CommentsCount(), kPasses);
         return seconds;
     };
