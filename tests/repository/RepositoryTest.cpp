@@ -7,6 +7,7 @@
 #include "baselib/SavedFileHeader.h"
 
 #include "support/MemoryBudget.h"
+#include "support/ProcessTime.h"
 
 #include <gtest/gtest.h>
 
@@ -1757,6 +1758,41 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
         }
     }
     for (const int fd : live) close(fd);
+}
+
+// Removal rows of many sources naming one model (a crafted table) act on it
+// once: a model of the rows' size is read whole to refuse it once, not once
+// a row (4,000 rows took 5.5 s), and the model is marked as needing a verify.
+TEST_F(RepositoryTest, RowsNamingOneModelActOnItOnce) {
+    const auto models = folder / "Models";
+    std::filesystem::create_directories(models);
+    const std::string bytes = ModelBytes(std::string(16 << 20, 'x'));
+    const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(bytes);
+    const auto workspace = folder / "workspace.db";
+    std::string error;
+    // The CPU time of the next open with `rows` rows naming the model with a
+    // hash it does not have (so the model stays).
+    const auto finish = [&](int rows) {
+        std::string sql = "INSERT OR REPLACE INTO ZvtWorkspace VALUES('Project', '.');";
+        for (int i = 0; i < rows; ++i)
+            sql += "INSERT INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash) VALUES('S" + std::to_string(i) +
+                   ".pli', 'Models/A.pli.tree', '', " + std::to_string(identity.size) + ", " +
+                   std::to_string((long long)identity.hash + 1) + ");";
+        RunSql(workspace, sql.c_str());
+        repository.reset();
+        const double start = zv_test::ProcessSeconds();
+        repository = Repository::Open(workspace.string(), model, error);
+        const double seconds = zv_test::ProcessSeconds() - start;
+        EXPECT_TRUE(repository) << error;
+        EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtPendingModels"), "0\n");
+        return seconds;
+    };
+    std::ofstream(models / "A.pli.tree") << bytes;
+    const double one = finish(1);
+    const double many = finish(400);
+    EXPECT_LT(many, 5 * one + 0.05) << many << " s against " << one << " s for one row";
+    EXPECT_EQ(Bytes(models / "A.pli.tree"), bytes);
+    EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtModels WHERE Model = 'Models/A.pli.tree' AND Size = -2"), "1\n");
 }
 
 // A workspace in a folder of its project records the project above it: the
