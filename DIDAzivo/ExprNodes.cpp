@@ -631,6 +631,13 @@ private:
         Making(result.text.len(), At());
         return result;
     }
+    // The characters a builtin examines one by one (a value it searches, a
+    // list it splits, a set it makes its table of, the entries of that table)
+    // count as work besides their reading, each as kScanWeight characters: a
+    // character examined costs several times one copied, and the step is to
+    // cost about the same whatever the statement does.
+    static constexpr long long kScanWeight = 4;
+    void Scanning(long long characters) const { CountMacroValueCharacters(kScanWeight * characters, At()); }
 
     CallExpr& call_;
 };
@@ -647,6 +654,7 @@ MacroValue BuiltinEvaluation::Run() {
     case mbIndex: {
         if (Count() < 2) return MacroValue(0);
         const String x = Text(0), y = Text(1);
+        Scanning(x.len());
         return IndexOfText(x, y, Count() >= 3 ? Number(2) : 1);
     }
     case mbCopy: return Copy();
@@ -657,9 +665,14 @@ MacroValue BuiltinEvaluation::Run() {
     case mbLbound: return Bound(false);
     case mbItem: {
         const String list = Text(0);
+        Scanning(list.len());
         return ItemOf(list, Number(1));
     }
-    case mbItemCount: return ItemCountOf(Text(0));
+    case mbItemCount: {
+        const String list = Text(0);
+        Scanning(list.len());
+        return ItemCountOf(list);
+    }
     case mbMacArgs: return MacArgs();
     case mbMacCol: return MacroValue(invocation ? invocation->column : Macro().currentTokenColumn);
     case mbMacEcho: return MacroValue(invocation ? invocation->name : String());
@@ -675,11 +688,17 @@ MacroValue BuiltinEvaluation::Run() {
     case mbSysVersion: return MacroValue(String());
     case mbTranslate: {
         const String x = Text(0), to = Text(1), from = Text(2);
-        return TranslateText(x, to, from);
+        long long made = 0;
+        MacroValue result = TranslateText(x, to, from, &made);
+        Scanning(made + from.len() + x.len());
+        return Checked(std::move(result));
     }
     case mbVerify: {
         const String x = Text(0), y = Text(1);
-        return VerifyText(x, y, Count() >= 3 ? Number(2) : 1);
+        long long made = 0;
+        MacroValue result = VerifyText(x, y, Count() >= 3 ? Number(2) : 1, &made);
+        Scanning(made + x.len() + y.len());
+        return result;
     }
     default: _Zv_ASSERT("DIDAzivo\\ExprInt", 3); return MacroValue(0);
     }

@@ -2,7 +2,9 @@
 
 #include "VAZ/Common/ErrDescr.h"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <climits>
 #include <ctime>
 #include <string_view>
@@ -34,11 +36,45 @@ MacroClockTime SystemTime() {
 
 bool SameChar(char16_t a, char16_t b) { return ToFullWidth(a) == ToFullWidth(b); }
 
-// A set of characters (TRANSLATE's, VERIFY's) longer than this is looked up
-// through a table of every unit: searching it for each character of a long
-// text took as long as the two lengths multiplied.
-constexpr int kShortSetLength = 16;
-constexpr std::size_t kUnits = 0x10000;
+// The first place of each character of a set (TRANSLATE's, VERIFY's) by its
+// full-width form, found in one look whatever the set's length: searching
+// the set for each character of a long text took as long as the two lengths
+// multiplied (15 to 95 times a counted step with a set of 16), and a table of
+// every unit made for each call cost 64 Ki entries however short the text.
+// A page of 256 places is made only for the high bytes the set holds.
+class SetPlaces {
+public:
+    explicit SetPlaces(std::u16string_view set) {
+        pageOf_.fill(kNoPage);
+        for (std::size_t i = set.size(); i-- > 0;) {
+            const char16_t unit = FullWidth(set[i]);
+            std::uint16_t& page = pageOf_[unit >> 8];
+            if (page == kNoPage) {
+                page = std::uint16_t(pages_.size());
+                pages_.emplace_back().fill(-1);
+            }
+            pages_[page][unit & 0xFF] = int(i);  // walked backwards: the first place wins
+        }
+    }
+    // The entries made: what making the table cost.
+    long long Made() const { return (long long)pages_.size() * 256; }
+    // The first place in the set of `unit`, or -1.
+    int Place(char16_t unit) const {
+        const char16_t full = FullWidth(unit);
+        const std::uint16_t page = pageOf_[full >> 8];
+        return page == kNoPage ? -1 : pages_[page][full & 0xFF];
+    }
+
+private:
+    // The full-width form, the printable ASCII ones (nearly every set's) in line.
+    static char16_t FullWidth(char16_t unit) {
+        constexpr char16_t kFullWidthOffset = 0xFF01 - u'!';
+        return unit >= u'!' && unit <= u'~' ? char16_t(unit + kFullWidthOffset) : ToFullWidth(unit);
+    }
+    static constexpr std::uint16_t kNoPage = 0xFFFF;
+    std::array<std::uint16_t, 256> pageOf_;  // by high byte
+    std::vector<std::array<int, 256>> pages_;
+};
 
 String Repeated(const String& x, long long copies) {
     std::u16string out;
@@ -98,11 +134,10 @@ std::size_t FindLinear(std::u16string_view text, std::u16string_view pattern, st
 
 MacroValue IndexOfText(const String& x, const String& y, int start) {
     if (start < 1 || start > x.len() + 1) return MacroValue(0);
-    // A plain search compares the whole of a long `y` at nearly every place
-    // of `x` ('AA...AB' in 'AA...A'): one INDEX of two long values took
-    // minutes.
-    constexpr int kPlainSearchLength = 16;
-    if (y.len() <= kPlainSearchLength) return MacroValue(1 + x.IndexOf(y, start - 1));
+    // A plain search compares `y` at nearly every place of `x` ('AA...AB' in
+    // 'AA...A'): one INDEX of two long values took minutes, and a `y` of 16
+    // characters cost 16 comparisons a character of `x`.
+    if (y.len() <= 1) return MacroValue(1 + x.IndexOf(y, start - 1));
     const std::size_t found = FindLinear(x.view(), y.view(), std::size_t(start - 1));
     return MacroValue(found == std::u16string_view::npos ? 0 : int(found) + 1);
 }
@@ -155,23 +190,40 @@ MacroValue RepeatText(const String& x, int n) { return MacroValue(n <= 0 ? x : R
 
 MacroValue CopyText(const String& x, int n) { return MacroValue(n > 0 ? Repeated(x, n) : String()); }
 
-String NextListItem(const String& text, int& position) {
-    const int start = position;
+namespace {
+
+// ITEM's and ITEMCOUNT's marks ('(', ')', ',', also full-width) in their
+// half-width form, else 0.
+char16_t ListMark(char16_t c) {
+    const char16_t half = c < 0x80 ? c : ToHalfWidth(c);
+    return half == u'(' || half == u')' || half == u',' ? half : 0;
+}
+
+// Where the list item starting at `position` of `text` ends: at a comma or
+// an unmatched ')' outside parentheses, or at the end. One pass, nothing
+// copied: a long list is scanned once for each call.
+int ListItemEnd(std::u16string_view text, int position) {
     int depth = 0;
-    for (; position < text.len(); ++position) {
-        const char16_t c = ToHalfWidth(text[position]);
+    for (; position < int(text.size()); ++position) {
+        const char16_t c = ListMark(text[std::size_t(position)]);
         if (c == u'(') ++depth;
         else if (c == u')' && depth > 0) --depth;
         else if (depth == 0 && (c == u',' || c == u')')) break;
     }
+    return position;
+}
+
+}  // namespace
+
+String NextListItem(const String& text, int& position) {
+    const int start = position;
+    position = ListItemEnd(text.view(), position);
     return text.Substr(start, position - start);
 }
 
 String StripListParens(const String& text) {
-    if (text.isEmpty()) return text;
-    int position = 0;
-    const String first = NextListItem(text, position);
-    if (first.GetFullWidth() != text.GetFullWidth()) return text;
+    // Only a text that is one item whole may be a parenthesised list.
+    if (text.isEmpty() || ListItemEnd(text.view(), 0) != text.len()) return text;
     String stripped = text.Strip();
     if (stripped.len() >= 2 && ToHalfWidth(stripped[0]) == u'(' && ToHalfWidth(stripped[stripped.len() - 1]) == u')')
         stripped = stripped.Substr(1, stripped.len() - 2);
@@ -181,10 +233,7 @@ String StripListParens(const String& text) {
 MacroValue ItemCountOf(const String& list) {
     const String items = StripListParens(list);
     int position = 0, count = 0;
-    while (!NextListItem(items, position).isEmpty()) {
-        ++count;
-        ++position;  // the separator
-    }
+    for (int end; (end = ListItemEnd(items.view(), position)) > position; position = end + 1) ++count;
     return MacroValue(count);
 }
 
@@ -192,53 +241,30 @@ MacroValue ItemOf(const String& list, int n) {
     if (n < 1) return MacroValue(String());
     const String items = StripListParens(list);
     int position = 0;
-    String item = NextListItem(items, position);
     for (int i = 2; i <= n; ++i) {
+        position = ListItemEnd(items.view(), position);
         if (position >= items.len()) return MacroValue(String());
-        ++position;
-        item = NextListItem(items, position);
+        ++position;  // the separator
     }
-    return MacroValue(item);
+    return MacroValue(items.Substr(position, ListItemEnd(items.view(), position) - position));
 }
 
-MacroValue TranslateText(const String& x, const String& to, const String& from) {
+MacroValue TranslateText(const String& x, const String& to, const String& from, long long* made) {
     std::u16string target(to.view());
     if (target.size() < std::size_t(from.len())) target.resize(std::size_t(from.len()), u' ');
     std::u16string out(x.view());
-    if (from.len() <= kShortSetLength) {
-        for (char16_t& c : out) {
-            for (int i = 0; i < from.len(); ++i) {
-                if (SameChar(from[i], c)) {
-                    c = target[std::size_t(i)];
-                    break;
-                }
-            }
-        }
-    } else {
-        // Each character looked up once, the first place in `from` winning.
-        std::vector<int> place(kUnits, -1);
-        for (int i = from.len() - 1; i >= 0; --i) place[ToFullWidth(from[i])] = i;
-        for (char16_t& c : out)
-            if (const int i = place[ToFullWidth(c)]; i >= 0) c = target[std::size_t(i)];
-    }
+    const SetPlaces places(from.view());
+    if (made) *made = places.Made();
+    for (char16_t& c : out)
+        if (const int i = places.Place(c); i >= 0) c = target[std::size_t(i)];
     return MacroValue(String(std::move(out)));
 }
 
-MacroValue VerifyText(const String& x, const String& y, int start) {
+MacroValue VerifyText(const String& x, const String& y, int start, long long* made) {
     if (start < 1 || start > x.len()) return MacroValue(0);
-    const auto inSet = [&](char16_t unit) {
-        for (char16_t c : y.view())
-            if (SameChar(c, unit)) return true;
-        return false;
-    };
-    std::vector<bool> set;
-    if (y.len() > kShortSetLength) {
-        set.assign(kUnits, false);
-        for (char16_t c : y.view()) set[ToFullWidth(c)] = true;
-    }
-    for (int p = start; p <= x.len(); ++p) {
-        const char16_t unit = x[p - 1];
-        if (!(set.empty() ? inSet(unit) : bool(set[ToFullWidth(unit)]))) return MacroValue(p);
-    }
+    const SetPlaces set(y.view());
+    if (made) *made = set.Made();
+    for (int p = start; p <= x.len(); ++p)
+        if (set.Place(x[p - 1]) < 0) return MacroValue(p);
     return MacroValue(0);
 }

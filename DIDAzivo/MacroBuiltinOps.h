@@ -34,8 +34,11 @@ DIDAZIVO_API MacroValue RepeatText(const String& x, int n);
 DIDAZIVO_API MacroValue CopyText(const String& x, int n);
 DIDAZIVO_API MacroValue ItemCountOf(const String& list);
 DIDAZIVO_API MacroValue ItemOf(const String& list, int n);
-DIDAZIVO_API MacroValue TranslateText(const String& x, const String& to, const String& from);
-DIDAZIVO_API MacroValue VerifyText(const String& x, const String& y, int start);
+// `made`, when given, receives the entries of the set's table made (a page
+// of 256 for each high byte the set's characters have): work to count.
+DIDAZIVO_API MacroValue TranslateText(const String& x, const String& to, const String& from,
+                                      long long* made = nullptr);
+DIDAZIVO_API MacroValue VerifyText(const String& x, const String& y, int start, long long* made = nullptr);
 
 // The list items of ITEM and ITEMCOUNT.
 DIDAZIVO_API String NextListItem(const String& text, int& position);

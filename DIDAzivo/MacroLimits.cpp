@@ -36,6 +36,7 @@ constexpr ConfigParameter<MacroLimits> kLimitKeys[] = {
     {"MaxOutputLength", &MacroLimits::MaxOutputLength},
     {"MaxOutputTokens", &MacroLimits::MaxOutputTokens},
     {"MaxMemory", &MacroLimits::MaxMemory},
+    {"MaxIncludes", &MacroLimits::MaxIncludes},
 };
 
 // The largest value each limit accepts, in the order of kLimitKeys. The
@@ -54,6 +55,7 @@ constexpr int kLimitMaxima[] = {
     0x7fffffff,  // MaxOutputLength
     0x7fffffff,  // MaxOutputTokens
     1 << 20,     // MaxMemory (MiB)
+    1 << 24,     // MaxIncludes
 };
 static_assert(std::size(kLimitMaxima) == std::size(kLimitKeys));
 

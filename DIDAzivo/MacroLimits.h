@@ -39,6 +39,10 @@ public:
     // (99 elements of 16 Mi characters each took 1.6 GB from a 102-byte
     // source). 1024 MiB is far beyond any real program's macro values.
     int MaxMemory = 1024;
+    // Include members one run reads (each %INCLUDE met, also one not found):
+    // every member read adds a file, its layout and its trace to the run
+    // (some 430 bytes), and an include in a loop would read one at every pass.
+    int MaxIncludes = 1 << 16;
 };
 
 // The live limits (registered with the configuration registry at load).
@@ -58,6 +62,7 @@ enum MacroLimitMessage : int {
     msgMacroOutputTooLong = 9174,      // the run ends
     msgMacroOutputTooManyTokens = 9175,  // the run ends
     msgMacroMemoryTooLarge = 9176,     // the run ends
+    msgMacroTooManyIncludes = 9177,    // the run ends
 };
 
 // Ends the run when a text of `length` characters would exceed the cap, or

@@ -12,6 +12,7 @@ struct DIDAZIVO_API MacroRun {
     MacroConfiguration* configuration = nullptr;
     MacroTreeInfo* trace = nullptr;       // owned by the layout
     std::vector<String> includeNames;     // the includes currently open, innermost last
+    int includesMet = 0;                  // the %INCLUDEs searched for in the run
 
     void PushInclude(const String& path) { includeNames.push_back(path); }
     void PopInclude() {

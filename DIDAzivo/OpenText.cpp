@@ -887,6 +887,9 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
     // Every open member is a native call: a chain of members is bounded.
     if (const int cap = MacroLimitSettings().MaxIncludeDepth; run && int(run->includeNames.size()) >= cap)
         EndMacroRun(name.start, msgMacroIncludeTooDeep, Whole(cap));
+    // Each member read stays with the run (its file, layout and trace).
+    if (const int cap = MacroLimitSettings().MaxIncludes; run && ++run->includesMet > cap)
+        EndMacroRun(name.start, msgMacroTooManyIncludes, Whole(cap));
     const DidAzivoConfiguration& conf = Conf();
     String refused;  // the first thing under the name that is no regular file
     for (const String& dir : MemberFolders(conf)) {

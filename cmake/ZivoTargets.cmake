@@ -164,6 +164,12 @@ endfunction()
 # four: fewer mmap calls and page faults at load).
 set(ZIVO_LINK_STARTUP -Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,pack-relative-relocs -Wl,-z,noseparate-code)
 
+# zivo_shipped_library(NAME): the shared library NAME is shipped; the test
+# Libraries.EveryShippedLibraryLoadsIntoAnyProcess opens each by dlopen.
+function(zivo_shipped_library name)
+  set_property(GLOBAL APPEND PROPERTY ZIVO_SHIPPED_LIBRARIES ${name})
+endfunction()
+
 # zivo_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
 # A shared library with hidden visibility. Its export macro NAME_API is defined
 # while the library itself is compiled. A dynamic list written before each link
@@ -174,6 +180,7 @@ set(ZIVO_LINK_STARTUP -Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,pack-relative-relocs -
 function(zivo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
+  zivo_shipped_library(${name})
   string(TOUPPER ${name} upper)
   target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
   set_target_properties(${name} PROPERTIES

@@ -6,7 +6,8 @@
 # an OUT port of the I/O PCB; 19550 is printed once, for the dead call. A
 # second run gives the same tables (goldens IMSDEMO.table5, IMSDEMO.table6).
 # Without a PSB the ports are "Zv_UNDEF"; a PSB named by a path is refused,
-# and a malformed PSB statement is reported at its file and line. A caller
+# and a malformed PSB statement is reported at its file and line, a PSB past
+# its bound with that bound. A caller
 # (IMSMAIN.pli) analysed with the PSB stores the PCBs it passes to IMSDEMO's
 # entry, and IMSDEMO then takes them without a PSB of its own.
 #   COMMAND  zvanalyze   SOURCES  the fixture folder   WORK  a scratch folder
@@ -57,6 +58,15 @@ run(malformed 1 rules ims --workspace ${workspace} --set PLIRules.PSB=BADPSB IMS
 expect_in("${malformed}" "19553 error PSB/BADPSB.psb:2:10 PSB BADPSB: a database PCB needs DBDNAME." "the bad PCB")
 run(missing 1 rules ims --workspace ${workspace} --set PLIRules.PSB=NOPSB IMSDEMO.pli)
 expect_in("${missing}" "19552 error IMSDEMO.pli:1:1 The PSB NOPSB was not found in the PSB folder PSB." "no PSB")
+# A PSB past the PSBs' own bound (16 MiB) is refused naming that bound, not the
+# sources' setting MaxSourceSize, which does not apply to it.
+execute_process(COMMAND truncate -s 16777217 ${WORK}/PSB/HUGEPSB.psb RESULT_VARIABLE made)
+expect("no large PSB made" made EQUAL 0)
+run(huge 1 rules ims --workspace ${workspace} --set PLIRules.PSB=HUGEPSB IMSDEMO.pli)
+expect_in("${huge}" "has 16777217 bytes, more than the limit of 16777216 bytes a PSB may have" "the PSB's bound")
+string(FIND "${huge}" "MaxSourceSize" named)
+expect("the sources' setting named for a PSB:\n${huge}" named EQUAL -1)
+file(REMOVE ${WORK}/PSB/HUGEPSB.psb)
 
 # A caller's run stores what its call passes to IMSDEMO's entry; IMSDEMO's own
 # run without a PSB then gives its parameters the caller's PCBs.

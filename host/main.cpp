@@ -1,7 +1,7 @@
 // zvanalyze: the analysis host. It loads the language libraries by name, sets
 // their configuration parameters and calls their entries.
 //
-//   zvanalyze [--project DIR] [--legacy FILE] [--set KEY=VALUE]... COMMAND
+//   zvanalyze [--project DIR] [--legacy FILE] [--set KEY=VALUE]... [--time-limit S] COMMAND
 //
 // --set: "Config.Key=value" sets Key of the registered configuration named
 // Config ("VAZ.Tabsize=4"); a plain "Key=value" is a key of the PL/I
@@ -28,6 +28,7 @@
 #include "servicelib/Tag.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -61,6 +62,7 @@ struct Options {
     std::string legacy;
     std::vector<std::string> settings;
     std::vector<std::string> command;  // the command and its operands
+    std::string timeLimit = "600";     // seconds a preprocess, parse or regenerate may run
 };
 
 int Fail(const LanguageLibrary& lib, const char* what) {
@@ -70,7 +72,8 @@ int Fail(const LanguageLibrary& lib, const char* what) {
 
 int PrintUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: zvanalyze [--project DIR] [--legacy FILE] [--set KEY=VALUE]... COMMAND\n"
+                 "usage: zvanalyze [--project DIR] [--legacy FILE] [--set KEY=VALUE]...\n"
+                 "                 [--time-limit S] COMMAND\n"
                  "       zvanalyze --version | --help\n"
                  "commands:\n"
                  "  classes                 print the node family of the PL/I model\n"
@@ -188,7 +191,9 @@ int PrintUsage(std::FILE* out) {
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
                  "  --set doCrossweb=no     verify writes no cross-reference records\n"
                  "  --set MaxSourceSize=N   read no source or include file larger than N bytes\n"
-                 "                          (default 67108864)\n");
+                 "                          (default 67108864)\n"
+                 "  --time-limit S          preprocess, parse and regenerate stop after S seconds\n"
+                 "                          (default 600)\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -287,7 +292,37 @@ int ForEachSource(const std::vector<std::string>& sources, const std::function<i
     return code;
 }
 
+// The text a run that passes its time limit ends with, made before the
+// limit is armed: the signal handler allocates nothing.
+char timeLimitText[80];
+int timeLimitLength = 0;
+
+extern "C" void OnTimeLimit(int) {
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, timeLimitText, std::size_t(timeLimitLength));
+    RemoveTemporariesNow();
+    std::_Exit(2);
+}
+
+// A command that runs the preprocessor and the parser in this process ends
+// after `seconds`, as a verify worker is stopped at its limit: a source can
+// ask for work that only the macro limits bound, and they bound it in steps,
+// not time. False when the limit is no number from 1 to 86400.
+bool StartTimeLimit(const std::string& seconds) {
+    int limit = 0;
+    const auto [end, fault] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), limit);
+    if (fault != std::errc() || end != seconds.data() + seconds.size() || limit < 1 || limit > 86400) {
+        std::fprintf(stderr, "zvanalyze: --time-limit takes a number from 1 to 86400\n");
+        return false;
+    }
+    timeLimitLength = std::snprintf(timeLimitText, sizeof timeLimitText,
+                                    "zvanalyze: the run passed the time limit of %d s and was stopped\n", limit);
+    std::signal(SIGALRM, OnTimeLimit);
+    alarm(unsigned(limit));
+    return true;
+}
+
 int Preprocess(const Options& options) {
+    if (!StartTimeLimit(options.timeLimit)) return 2;
     std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
     const bool each = !operands.empty() && operands.front() == "--sources";
     if (each) operands.erase(operands.begin());
@@ -333,6 +368,7 @@ bool PrintStatementSummaries(void* program) {
 }
 
 int Parse(const Options& options) {
+    if (!StartTimeLimit(options.timeLimit)) return 2;
     std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
     const bool dump = !operands.empty() && operands.front() == "--dump";
     if (dump) operands.erase(operands.begin());
@@ -379,6 +415,7 @@ constexpr int kDeadCodeSlice = 2;
 // (layout-keeping unless the configuration says otherwise), or with --plain
 // through the plain writer.
 int Regenerate(const Options& options) {
+    if (!StartTimeLimit(options.timeLimit)) return 2;
     std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
     const std::string writer = !operands.empty() && operands.front().rfind("--", 0) == 0 ? operands.front() : "";
     if (!writer.empty()) operands.erase(operands.begin());
@@ -645,6 +682,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         {"--project", [](Options& o, const char* v) { o.project = v; }},
         {"--legacy", [](Options& o, const char* v) { o.legacy = v; }},
         {"--set", [](Options& o, const char* v) { o.settings.emplace_back(v); }},
+        {"--time-limit", [](Options& o, const char* v) { o.timeLimit = v; }},
     };
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {

@@ -33,6 +33,7 @@ constexpr int msgPsbNameRefused = 19551;
 constexpr int msgPsbNotFound = 19552;
 constexpr int msgPsbText = 19553;
 constexpr int msgPsbFolderRefused = 19554;
+constexpr int msgPsbTooLarge = 19555;  // the PSBs' own bound, not the sources' setting
 
 constexpr const char16_t* kData = u"Data";
 constexpr const char16_t* kPcbPointer = u"PCB Ptr";
@@ -140,7 +141,7 @@ void ReportRefusedPsb(const PsbFault& fault) {
     const String file(fault.file);
     switch (fault.refused) {
     case InputFault::TooLarge:
-        ErrorTable->Error(FileCoordinate(), msgInputTooLarge, file, String(std::to_string(fault.size)),
+        ErrorTable->Error(FileCoordinate(), msgPsbTooLarge, file, String(std::to_string(fault.size)),
                           String(std::to_string(kMaxPsbBytes)));
         break;
     case InputFault::Unreadable:

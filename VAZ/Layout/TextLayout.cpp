@@ -179,11 +179,20 @@ void TextEntry::Serialize(ObjectStore& store) {
 
 FileLayout* Layout::operator[](int i) {
     if (i < 0) return nullptr;
-    TextEntry** link = &head;
-    for (int k = 0;; ++k, link = &(*link)->next) {
-        if (!*link) *link = new TextEntry;
-        if (k == i) return (*link)->fileLayout;
+    while (int(byFile_.size()) <= i) {
+        TextEntry* added = new TextEntry;
+        (byFile_.empty() ? head : byFile_.back()->next) = added;
+        byFile_.push_back(added);
     }
+    return byFile_[std::size_t(i)]->fileLayout;
+}
+
+void Layout::Serialize(ObjectStore& store) {
+    // Restoring frees the entries first: the index never outlives them.
+    if (store.IsRestoring()) byFile_.clear();
+    PArray<TextEntry>::Serialize(store);
+    if (store.IsRestoring())
+        for (TextEntry* e = head; e; e = e->next) byFile_.push_back(e);
 }
 
 void Layout::Commit() {

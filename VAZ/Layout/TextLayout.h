@@ -14,6 +14,7 @@
 #include "baselib/String.h"
 
 #include <cstdint>
+#include <vector>
 
 class SourcePool;
 class MacroTreeInfo;
@@ -104,6 +105,9 @@ public:
 };
 
 // The file layouts of a program; element i is the layout of file number i.
+// The store keeps them as a list; they are found by number through an index
+// beside it (an include met in a loop adds a file at every pass, and a walk
+// of the list for each comment grew with the square of the passes).
 class VAZ_API Layout : public PArray<TextEntry> {
 public:
     static int SerialTag;
@@ -119,6 +123,10 @@ public:
     void Dump() const;
 
     int GetSerialTag() const override { return SerialTag; }
+    void Serialize(ObjectStore& store) override;
+
+private:
+    std::vector<TextEntry*> byFile_;  // the list's entries in order
 };
 
 class VAZ_API TextLayout : public Persistent {

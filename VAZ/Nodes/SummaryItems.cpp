@@ -4,38 +4,43 @@
 #include "VAZ/Common/PLIConfiguration.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-// The nodes whose summaries nested and bracketed items are writing, outermost
-// first. Summaries are built on one thread at a time per thread.
-struct NestingStack {
-    std::array<const CNode*, kSummaryNestingLimit> nodes{};
-    int depth = 0;
-};
-thread_local NestingStack nesting;
-
-// Keeps `node` on the stack while its summary is written; refuses a node that
-// is already there, and any node past the limit.
+// Keeps `node` among the nodes whose summaries nested and bracketed items
+// are writing on this thread while its summary is written; refuses a node
+// that is already there, and any node past the limit. The nodes are the
+// Nesting objects on the call stack, each linked to the one outside it: the
+// thread keeps only the innermost (this library's thread-local block must
+// fit what the loader keeps for a library opened later, build-and-host.md).
 class Nesting {
 public:
-    explicit Nesting(const CNode* node) {
-        const auto end = nesting.nodes.begin() + nesting.depth;
-        entered_ = nesting.depth < kSummaryNestingLimit && std::find(nesting.nodes.begin(), end, node) == end;
-        if (entered_) nesting.nodes[nesting.depth++] = node;
-    }
-    ~Nesting() {
-        if (entered_) --nesting.depth;
-    }
+    explicit Nesting(const CNode* node);
+    ~Nesting();
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
 
     bool Entered() const { return entered_; }
 
 private:
+    const CNode* node_;
+    const Nesting* outer_;
+    int depth_;
     bool entered_ = false;
 };
+
+thread_local const Nesting* innermost = nullptr;
+
+Nesting::Nesting(const CNode* node) : node_(node), outer_(innermost), depth_(outer_ ? outer_->depth_ + 1 : 1) {
+    bool onStack = false;
+    for (const Nesting* n = outer_; n && !onStack; n = n->outer_) onStack = n->node_ == node;
+    entered_ = depth_ <= kSummaryNestingLimit && !onStack;
+    if (entered_) innermost = this;
+}
+
+Nesting::~Nesting() {
+    if (entered_) innermost = outer_;
+}
 
 String SummaryOf(CNode* node) {
     Nesting nested(node);

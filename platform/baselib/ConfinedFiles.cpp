@@ -42,17 +42,31 @@ namespace {
 constexpr std::string_view kRandomLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 }
 
+namespace {
+
+// A thread's source of random letters, seeded apart in every thread and
+// process: a forked worker draws its own names.
+struct RandomSource {
+    std::mt19937_64 engine{std::random_device{}() ^ std::uint64_t(getpid())};
+    pid_t drawnIn = getpid();
+};
+
+}  // namespace
+
 std::string RandomLetters(std::size_t count) {
-    // Seeded apart in every thread and process: a forked worker draws its own names.
-    thread_local std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
-    thread_local pid_t drawnIn = getpid();
-    if (drawnIn != getpid()) {
-        drawnIn = getpid();
-        random.seed(std::random_device{}() ^ std::uint64_t(drawnIn));
+    // Made on first use: the engine's 2.5 KB would otherwise sit in the
+    // library's thread-local block, which must fit what the loader keeps for
+    // a library opened after its process started (the block holds this
+    // library's initial-exec state, see NodeArena.h).
+    thread_local std::unique_ptr<RandomSource> source;
+    if (!source) source = std::make_unique<RandomSource>();
+    if (source->drawnIn != getpid()) {
+        source->drawnIn = getpid();
+        source->engine.seed(std::random_device{}() ^ std::uint64_t(source->drawnIn));
     }
     std::string letters;
     letters.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) letters += kRandomLetters[random() % kRandomLetters.size()];
+    for (std::size_t i = 0; i < count; ++i) letters += kRandomLetters[source->engine() % kRandomLetters.size()];
     return letters;
 }
 
@@ -248,16 +262,25 @@ bool IsMarkedName(std::string_view entry, std::string_view mark) {
 
 bool IsTemporaryName(std::string_view entry) { return IsMarkedName(entry, kTemporaryMark); }
 
+// The regular file `name` in `folder` opened with its lock taken, when no
+// writer holds it and it is still the file of that name; else -1.
+int HoldFreeFile(int folder, const std::string& name) {
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
+        return fd;
+    close(fd);
+    return -1;
+}
+
 // Removes `entry` from `folder` when it is still a regular file no writer
 // holds (its writer ended without removing it).
 void RemoveIfStale(int folder, const char* entry) {
-    const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = HoldFreeFile(folder, entry);
     if (fd < 0) return;
-    struct stat opened, named;
-    // Still the file that was opened, and no writer holds it.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
-        unlinkat(folder, entry, 0);
+    unlinkat(folder, entry, 0);
     close(fd);
 }
 
@@ -375,6 +398,10 @@ bool MakeConfinedFolder(const std::string& folder, const String& name) {
 
 bool IsPendingFileName(std::string_view name) { return IsMarkedName(name, kPendingMark); }
 
+bool IsPendingFileOfTag(std::string_view name, std::string_view tag) {
+    return !tag.empty() && IsPendingFileName(name) && name.substr(kPendingMark.size()).starts_with(tag);
+}
+
 namespace {
 
 // How deep under its folder the clean-up of a killed run's temporaries looks.
@@ -393,8 +420,7 @@ void RemoveTemporariesUnder(int folder, std::string_view tag, int depth) {
     std::vector<std::string> found, folders;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (IsTemporaryName(name) || (!tag.empty() && IsPendingFileName(name) &&
-                                      name.substr(kPendingMark.size()).starts_with(tag)))
+        if (IsTemporaryName(name) || IsPendingFileOfTag(name, tag))
             found.emplace_back(name);
         else if (entry->d_type == DT_DIR && name != "." && name != ".." && depth > 0)
             folders.emplace_back(name);
@@ -448,21 +474,28 @@ bool RegularOrMissing(int folder, const std::string& name, bool& exists) {
     return exists ? S_ISREG(info.st_mode) : errno == ENOENT;
 }
 
+// Whether the file open at `fd` is a regular file that passes `check` (none: it does).
+bool PassesCheck(int fd, const ConfinedFileCheck& check) {
+    struct stat info;
+    return !check || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && check(fd));
+}
+
 // Whether the regular file `name` in `folder` passes `check` (none: it does).
 bool PassesCheck(int folder, const std::string& name, const ConfinedFileCheck& check) {
     if (!check) return true;
     const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat info;
-    const bool passes = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && check(fd);
+    const bool passes = PassesCheck(fd, check);
     close(fd);
     return passes;
 }
 
+
 }  // namespace
 
 PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& target, const std::string& temporary,
-                               std::string& failure, const ConfinedFileCheck& check) {
+                               std::string& failure, const ConfinedFileCheck& check,
+                               const ConfinedFileCheck& targetCheck) {
     if (!IsPendingFileName(temporary)) {
         failure = temporary + ": not a temporary file's name";
         return PlaceResult::Failed;
@@ -473,18 +506,27 @@ PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& tar
     if (fd < 0) return missing ? PlaceResult::NoTemporary : PlaceResult::Failed;
     bool temporaryExists = false, targetExists = false;
     PlaceResult result = PlaceResult::Placed;
+    // Held from the check to the rename: a writer still at work keeps its lock.
+    int held = -1;
     if (!RegularOrMissing(fd, temporary, temporaryExists) || !RegularOrMissing(fd, name, targetExists)) {
         failure = target + ": a symbolic link or not a regular file";
         result = PlaceResult::Failed;
     } else if (!temporaryExists) {
         result = PlaceResult::NoTemporary;
-    } else if (!PassesCheck(fd, temporary, check)) {
+    } else if (held = HoldFreeFile(fd, temporary); held < 0) {
+        failure = target + ": " + temporary + " is held by its writer";
+        result = PlaceResult::Failed;
+    } else if (!PassesCheck(held, check)) {
         failure = target + ": " + temporary + " is not the file named";
+        result = PlaceResult::Failed;
+    } else if (targetExists && !PassesCheck(fd, name, targetCheck)) {
+        failure = target + ": not the file the temporary may replace";
         result = PlaceResult::Failed;
     } else if (renameat(fd, temporary.c_str(), fd, name.c_str()) != 0) {
         failure = target + ": " + SystemReason(errno);
         result = PlaceResult::Failed;
     }
+    if (held >= 0) close(held);
     close(fd);
     return result;
 }

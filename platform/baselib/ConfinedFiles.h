@@ -133,6 +133,8 @@ BASELIB_API void RemoveTemporariesNow();
 
 // Whether `name` is a pending temporary's name (OutputFile::Open with a tag).
 BASELIB_API bool IsPendingFileName(std::string_view name);
+// Whether `name` is a pending temporary's name made with the tag `tag` (none when empty).
+BASELIB_API bool IsPendingFileOfTag(std::string_view name, std::string_view tag);
 
 // Removes, from the folder `subfolder` (relative, confined to `folder`) and
 // the folders under it (never through a link), the temporaries no writer
@@ -147,13 +149,16 @@ using ConfinedFileCheck = std::function<bool(int fd)>;
 enum class PlaceResult { Placed, NoTemporary, Failed };
 // Renames the pending temporary `temporary` beside `target` (relative,
 // confined to `folder`, its folders walked as an output's) over the target,
-// when it passes `check`. NoTemporary when it is not there (placed already,
-// or its folder gone); Failed, with `failure` set, when the name is unsafe,
-// a folder leads out, either file is a link or not a regular file, the
-// temporary fails the check, or the rename fails.
+// when no writer holds the temporary (its lock is taken and held through the
+// rename), it passes `check`, and the target is missing or passes
+// `targetCheck`. NoTemporary when it is not there (placed already, or its
+// folder gone); Failed, with `failure` set, when the name is unsafe, a folder
+// leads out, either file is a link or not a regular file, a writer holds the
+// temporary, either file fails its check, or the rename fails.
 BASELIB_API PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& target,
                                            const std::string& temporary, std::string& failure,
-                                           const ConfinedFileCheck& check = {});
+                                           const ConfinedFileCheck& check = {},
+                                           const ConfinedFileCheck& targetCheck = {});
 // Removes the regular file `target` (relative, confined to `folder`, as
 // PlaceTemporaryFile) when it passes `check`; true when it is not there
 // after, else false with `failure` set.

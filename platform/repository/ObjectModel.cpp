@@ -91,7 +91,8 @@ std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const Re
         error = "cannot open the workspace repository " + path + ": " + fault;
         return nullptr;
     } else if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = "cannot open the workspace repository " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        error = "cannot open the workspace repository " + path + ": " +
+                (db ? WithSystemReason(sqlite3_errmsg(db), sqlite3_system_errno(db)) : "out of memory");
         sqlite3_close(db);
         return nullptr;
     }

@@ -15,23 +15,35 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 namespace repository_sql {
 
 const char* const kPendingModelsTable = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtPendingModels(
-  Source TEXT PRIMARY KEY, Model TEXT NOT NULL, Temporary TEXT NOT NULL, Size INTEGER NOT NULL, Hash INTEGER NOT NULL);
+  Source TEXT PRIMARY KEY, Model TEXT NOT NULL, Temporary TEXT NOT NULL, Size INTEGER NOT NULL, Hash INTEGER NOT NULL,
+  PriorSize INTEGER NOT NULL DEFAULT -2, PriorHash INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS ZvtModels(
   Model TEXT PRIMARY KEY, Source TEXT NOT NULL, Size INTEGER NOT NULL, Hash INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS ZvtWorkspace(Key TEXT PRIMARY KEY, Value TEXT NOT NULL);
 )sql";
 
+// The model in place before the row (what its temporary may replace), read
+// before the new identity is recorded: the prior model of a row this one
+// supersedes (whose temporary was never put in place), else the one the rows
+// describe.
+#define ZV_PRIOR_MODEL(column, none)                                                            \
+    "coalesce((SELECT Prior" column " FROM ZvtPendingModels WHERE Source = ?1 AND Model = ?2), " \
+    "(SELECT " column " FROM ZvtModels WHERE Model = ?2), " none ")"
 const char* const kRecordPendingModel =
-    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash) VALUES(?1, ?2, ?3, ?4, ?5)";
-// The earlier model's identity, read before the new one is recorded, names what may be removed.
+    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash, PriorSize, PriorHash) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, " ZV_PRIOR_MODEL("Size", "-1") ", " ZV_PRIOR_MODEL("Hash", "0") ")";
+// The earlier model's identity names what may be removed.
 const char* const kRecordModelRemoval =
-    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash) "
-    "SELECT ?1, ?2, '', coalesce(max(Size), -1), coalesce(max(Hash), 0) FROM ZvtModels WHERE Model = ?2";
+    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash, PriorSize, PriorHash) "
+    "SELECT ?1, ?2, '', PriorSize, PriorHash, PriorSize, PriorHash FROM (SELECT " ZV_PRIOR_MODEL("Size", "-1")
+    " AS PriorSize, " ZV_PRIOR_MODEL("Hash", "0") " AS PriorHash)";
+#undef ZV_PRIOR_MODEL
 const char* const kRecordModelIdentity =
     "INSERT OR REPLACE INTO ZvtModels(Model, Source, Size, Hash) VALUES(?2, ?1, ?3, ?4)";
 
@@ -52,11 +64,15 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? std::string(".") : folder;
 }
 
-int OpenFolder(const std::string& path) { return open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// The folder SQLite keeps the workspace's files in, whatever link it was named through.
+int OpenFolder(const std::string& path) {
+    return open(FolderOf(PathSqliteOpens(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 struct PendingRow {
     std::string source, model, temporary;
     ModelIdentity identity;
+    ModelIdentity prior;  // the model its temporary may replace
 };
 
 bool HasRows(sqlite3* db, const char* table, const char* sql) {
@@ -65,19 +81,19 @@ bool HasRows(sqlite3* db, const char* table, const char* sql) {
     return any.Step();
 }
 
-// Rows to finish, or a run that may have left temporaries behind.
-bool HasWorkLeft(sqlite3* db) {
-    return HasRows(db, "ZvtPendingModels", "SELECT 1 FROM ZvtPendingModels LIMIT 1") ||
-           HasRows(db, "ZvtWorkspace", "SELECT 1 FROM ZvtWorkspace WHERE Key LIKE 'Running%'");
+bool HasRunMark(sqlite3* db) {
+    return HasRows(db, "ZvtWorkspace", "SELECT 1 FROM ZvtWorkspace WHERE Key LIKE 'Running%'");
 }
 
 std::vector<PendingRow> PendingRows(sqlite3* db) {
     std::vector<PendingRow> rows;
     if (!HasTable(db, "ZvtPendingModels")) return rows;
-    Statement select(db, "SELECT Source, Model, Temporary, Size, Hash FROM ZvtPendingModels ORDER BY Source");
+    Statement select(db, "SELECT Source, Model, Temporary, Size, Hash, PriorSize, PriorHash FROM ZvtPendingModels "
+                         "ORDER BY Source");
     while (select.Step())
         rows.push_back({select.Text(0), select.Text(1), select.Text(2),
-                        {select.Number(3), std::uint64_t(select.Number(4))}});
+                        {select.Number(3), std::uint64_t(select.Number(4))},
+                        {select.Number(5), std::uint64_t(select.Number(6))}});
     return rows;
 }
 
@@ -103,6 +119,22 @@ std::string WorkspaceValue(sqlite3* db, const char* key) {
     if (!HasTable(db, "ZvtWorkspace")) return {};
     Statement select(db, "SELECT Value FROM ZvtWorkspace WHERE Key = ?1");
     return select.Bind(std::string(key)).Step() ? select.Text(0) : std::string();
+}
+
+// Whether the workspace file `path` is not the one its tag was recorded for
+// (a copy, or the workspace restored from a copy): an open that may write
+// records it, and a restored one removes the temporaries the file it
+// replaced left.
+bool TagFileChanged(sqlite3* db, const std::string& path) {
+    const std::string owner = WorkspaceValue(db, "TagFile");
+    return !owner.empty() && owner != FileIdentityText(path);
+}
+
+// Rows to finish, a run that may have left temporaries behind, or a
+// workspace file that is not the one its tag belongs to.
+bool HasWorkLeft(sqlite3* db, const std::string& path) {
+    return HasRows(db, "ZvtPendingModels", "SELECT 1 FROM ZvtPendingModels LIMIT 1") || HasRunMark(db) ||
+           TagFileChanged(db, path);
 }
 
 // The folder of the workspace's real path (links resolved), or empty.
@@ -134,8 +166,11 @@ std::string ProjectRoot(sqlite3* db, const std::string& workspace, const std::st
 enum class RowEnd { Done, NeedsVerify };
 
 // Does what the row asks, confined to the project folder `root` (empty:
-// unknown, nothing is done) and only to files of the row's identity.
-RowEnd FinishRow(const std::string& root, const PendingRow& row) {
+// unknown, nothing is done) and only to files of the row's identity: a
+// temporary of the workspace's tag `tag` whose writer has ended, put over no
+// file or over the model in place when the row was written (or one of its
+// own identity).
+RowEnd FinishRow(const std::string& root, const PendingRow& row, std::string_view tag) {
     if (root.empty() || !IsModelPath(row.model)) return RowEnd::NeedsVerify;
     const ConfinedFileCheck check = [&row](int fd) { return FileHasIdentity(fd, row.identity); };
     std::string failure;
@@ -145,7 +180,14 @@ RowEnd FinishRow(const std::string& root, const PendingRow& row) {
         return RowEnd::Done;
     }
     if (!IsPendingFileName(row.temporary)) return RowEnd::NeedsVerify;
-    switch (PlaceTemporaryFile(root, row.model, row.temporary, failure, check)) {
+    const ConfinedFileCheck replaceable = [&row](int fd) {
+        return FileHasIdentity(fd, row.prior) || FileHasIdentity(fd, row.identity);
+    };
+    // Another tag's temporary (another workspace's, or a crafted row's) is never taken.
+    const PlaceResult placed = IsPendingFileOfTag(row.temporary, tag)
+                                   ? PlaceTemporaryFile(root, row.model, row.temporary, failure, check, replaceable)
+                                   : PlaceResult::NoTemporary;
+    switch (placed) {
     case PlaceResult::Placed: return RowEnd::Done;
     case PlaceResult::NoTemporary:
         // Renamed already only when the model in place is the one named.
@@ -170,19 +212,26 @@ void SetWorkspaceValue(sqlite3* db, const char* key, const std::string& value) {
 
 // The tag of the pending temporaries of the workspace file `workspace`
 // (written in the open transaction), or empty. A tag belongs to one file (its
-// device and inode, "TagFile"): a copy of the workspace (`cp A.db B.db`)
-// gets a tag of its own here, on its first open that may write, so it
-// never takes the original's temporaries for its own. A workspace that
-// recorded no file yet keeps its tag.
+// device and inode, "TagFile") at one place (its real path, "TagPath"): a
+// copy of the workspace elsewhere (`cp A.db B.db`) gets a tag of its own
+// here, on its first open that may write, so it never takes the original's
+// temporaries for its own; a copy put in the original's place (a restore)
+// is that workspace again and keeps its tag, so the temporaries a killed run
+// of the file it replaced left are removed. A workspace that recorded no file
+// yet keeps its tag.
 std::string OwnTag(sqlite3* db, const std::string& workspace) {
     const std::string file = FileIdentityText(workspace);
-    if (file.empty()) return {};
+    const std::string place = RealPath(workspace);
+    if (file.empty() || place.empty()) return {};
     const std::string tag = WorkspaceValue(db, "Tag");
     const std::string owner = WorkspaceValue(db, "TagFile");
-    if (IsTag(tag) && owner == file) return tag;
-    const std::string own = IsTag(tag) && owner.empty() ? tag : RandomLetters(kTagLength);
+    const std::string ownerPlace = WorkspaceValue(db, "TagPath");
+    if (IsTag(tag) && owner == file && ownerPlace == place) return tag;
+    const bool same = IsTag(tag) && (owner.empty() || owner == file || ownerPlace == place);
+    const std::string own = same ? tag : RandomLetters(kTagLength);
     SetWorkspaceValue(db, "Tag", own);
     SetWorkspaceValue(db, "TagFile", file);
+    SetWorkspaceValue(db, "TagPath", place);
     return own;
 }
 
@@ -190,13 +239,17 @@ std::string OwnTag(sqlite3* db, const std::string& workspace) {
 // (those no row names now that every row is done), in the open transaction.
 void FinishRows(sqlite3* db, const std::string& workspace, const std::string& project) {
     const std::string root = ProjectRoot(db, workspace, project);
+    const std::string tag = OwnTag(db, workspace);
     Statement drop(db, "DELETE FROM ZvtPendingModels WHERE Source = ?1");
+    // One row acts on a model: another naming it (a crafted table) would only read it again.
+    std::unordered_set<std::string> actedOn;
     for (const PendingRow& row : PendingRows(db)) {
-        if (FinishRow(root, row) == RowEnd::NeedsVerify) MarkNeedsVerify(db, row.source, row.model);
+        if (!actedOn.insert(row.model).second || FinishRow(root, row, tag) == RowEnd::NeedsVerify)
+            MarkNeedsVerify(db, row.source, row.model);
         drop.Bind(row.source).Run();
     }
     // No writer holds the lock: every run's mark is an ended run's.
-    if (!root.empty()) RemoveStaleTemporariesUnder(root, "Models", OwnTag(db, workspace));
+    if (!root.empty()) RemoveStaleTemporariesUnder(root, "Models", tag);
     Exec(db, "DELETE FROM ZvtWorkspace WHERE Key LIKE 'Running%'");
 }
 
@@ -228,6 +281,11 @@ void AddModelIdentities(sqlite3* db) {
         while (fromProject.starts_with("../")) fromProject.remove_prefix(3);
         MarkNeedsVerify(db, source, std::string(fromProject));
     }
+}
+
+void AddPriorModels(sqlite3* db) {
+    Exec(db, "ALTER TABLE ZvtPendingModels ADD COLUMN PriorSize INTEGER NOT NULL DEFAULT -2;"
+             "ALTER TABLE ZvtPendingModels ADD COLUMN PriorHash INTEGER NOT NULL DEFAULT 0");
 }
 
 std::string StartRun(sqlite3* db, const std::string& path, const std::string& projectFromWorkspace, std::string& mark) {
@@ -263,7 +321,7 @@ bool ModelsBusy(const std::string& path) {
 
 void FinishPendingModels(sqlite3* db, const std::string& path, const std::string& project) {
     try {
-        if (!HasWorkLeft(db)) return;
+        if (!HasWorkLeft(db, path)) return;
     } catch (const DbError&) {
         return;
     }
@@ -288,7 +346,7 @@ void FinishPendingModels(sqlite3* db, const std::string& path, const std::string
 
 void FinishPendingModelsIfAllowed(sqlite3* reader, const std::string& path, const std::string& project) {
     try {
-        if (!HasWorkLeft(reader) || !MayWrite(path)) return;
+        if (!HasWorkLeft(reader, path) || !MayWrite(path)) return;
     } catch (const DbError&) {
         return;
     }
@@ -313,9 +371,10 @@ void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<Model
                 removal.BindKept(settled.source);
                 const bool ours = removal.Step();
                 const PendingRow row{settled.source, ours ? removal.Text(0) : std::string(), {},
-                                     {ours ? removal.Number(1) : kNoModel, std::uint64_t(ours ? removal.Number(2) : 0)}};
+                                     {ours ? removal.Number(1) : kNoModel, std::uint64_t(ours ? removal.Number(2) : 0)},
+                                     {}};
                 removal.Reset();
-                if (ours) FinishRow(projectRoot, row);
+                if (ours) FinishRow(projectRoot, row, {});
             }
             take.BindKept(settled.source).BindKept(settled.temporary).Step();
             take.Reset();
@@ -332,13 +391,18 @@ void SettleModels(sqlite3* db, const std::string& projectRoot, std::vector<Model
 
 namespace {
 
+// Whether a verify of this workspace is at work: one has marked its run in
+// the workspace and a writer holds the lock of the workspace's folder (which
+// the verifies of the other workspaces in that folder share).
+bool VerifyAtWork(sqlite3* db, const std::string& path) { return HasRunMark(db) && ModelsBusy(path); }
+
 // Why a reader of the pending model `model` must wait or verify again, or
 // empty when no row names it as pending.
 std::string PendingRefusal(sqlite3* db, const std::string& path, const std::string& model) {
     Statement pending(db, "SELECT Source FROM ZvtPendingModels WHERE Model = ?1");
     if (!pending.Bind(model).Step()) return {};
     const std::string source = pending.Text(0);
-    if (ModelsBusy(path))
+    if (VerifyAtWork(db, path))
         return "a verify of the workspace is at work and has not yet put the model of " + source +
                " in place; read it once the verify has ended";
     return "the workspace holds newer records of " + source +
@@ -382,8 +446,11 @@ std::string SaveReadModel(sqlite3* db, const std::string& path, const std::strin
         std::string refusal;
         std::string source;
         ModelIdentity described;
-        if (ModelsBusy(path) || !PendingRefusal(db, path, model).empty())
+        if (VerifyAtWork(db, path))
             refusal = "a verify of the workspace is at work";
+        else if (!PendingRefusal(db, path, model).empty())
+            refusal = "the workspace holds newer records of the model's source than the model (a verify ended before "
+                      "putting it in place)";
         else if (DescribedModel(db, model, source, described) && described != read)
             refusal = "a verify wrote the workspace's rows of " + source + " since the model was read";
         ModelIdentity saved;

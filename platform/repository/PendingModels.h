@@ -77,6 +77,9 @@ bool FileHasIdentity(int fd, const ModelIdentity& identity);
 // Moves a workspace of schema 10 or older to the tables of these models: a
 // pending row of the old form marks its source as needing a verify.
 void AddModelIdentities(sqlite3* db);
+// Moves a workspace of schema 11 to pending rows that keep the model in place
+// when they were written (unknown for its rows: they replace no file).
+void AddPriorModels(sqlite3* db);
 
 // Statements of the open transaction that record a source's model (?1),
 // its path from the project folder (?2): its row pending, naming its

@@ -617,9 +617,7 @@ std::string OpenFailure(const std::string& path, const DbError& failure) {
     case SQLITE_LOCKED:
     case SQLITE_READONLY:
     case SQLITE_PERM: {
-        std::string reason = what;
-        if (failure.system != 0) reason += " (" + std::string(std::strerror(failure.system)) + ")";
-        return "cannot open the workspace " + path + ": " + reason;
+        return "cannot open the workspace " + path + ": " + WithSystemReason(what, failure.system);
     }
     default:
         return "the workspace " + path + " is not a repository: " + what;
@@ -645,7 +643,8 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
         return nullptr;
     } else if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                nullptr) != SQLITE_OK) {
-        error = "cannot open the workspace " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        error = "cannot open the workspace " + path + ": " +
+                (db ? WithSystemReason(sqlite3_errmsg(db), sqlite3_system_errno(db)) : "out of memory");
         sqlite3_close(db);
         return nullptr;
     }

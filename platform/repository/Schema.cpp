@@ -35,7 +35,11 @@ namespace {
 // (ZvtModels), the pending rows' models named from the project folder the
 // workspace records (ZvtWorkspace) with their identity; a pending row of
 // version 10 marks its source as needing a verify.
-constexpr int kSchemaVersion = 11;
+// Version 12: each pending row keeps the identity of the model in place when
+// it was written (PriorSize, PriorHash), the only file its temporary may
+// replace; a row of version 11 (prior unknown) places its temporary only
+// where no file is, and a program that does not know them would replace any.
+constexpr int kSchemaVersion = 12;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -184,7 +188,7 @@ int TryOpen(const std::string& uri, sqlite3*& db, std::string& error) {
     if (rc == SQLITE_OK) SetBusyTimeout(db);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return rc;
-    error = db ? sqlite3_errmsg(db) : "out of memory";
+    error = db ? WithSystemReason(sqlite3_errmsg(db), sqlite3_system_errno(db)) : "out of memory";
     sqlite3_close(db);
     db = nullptr;
     return rc;
@@ -192,15 +196,33 @@ int TryOpen(const std::string& uri, sqlite3*& db, std::string& error) {
 
 bool HasUnmergedLog(const std::string& path) {
     struct stat info;
-    return stat((path + "-wal").c_str(), &info) == 0 && info.st_size > 0;
+    return stat((PathSqliteOpens(path) + "-wal").c_str(), &info) == 0 && info.st_size > 0;
 }
 
 }  // namespace
 
 bool MayWrite(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string folder = std::filesystem::path(PathSqliteOpens(path)).parent_path().string();
     return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 &&
            (access(path.c_str(), W_OK) == 0 || access(path.c_str(), F_OK) != 0);
+}
+
+namespace {
+// How many links in a row SQLite follows at a path's last component.
+constexpr int kMaxLinksFollowed = 100;
+}  // namespace
+
+std::string PathSqliteOpens(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    std::error_code error;
+    for (int followed = 0; followed < kMaxLinksFollowed && fs::is_symlink(fs::symlink_status(at, error)); ++followed) {
+        const fs::path target = fs::read_symlink(at, error);
+        if (error) break;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    const std::string folder = RealPath(at.has_parent_path() ? at.parent_path().string() : std::string("."));
+    return folder.empty() ? path : (fs::path(folder) / at.filename()).string();
 }
 
 std::string WorkspaceFileFault(const std::string& path) {
@@ -211,10 +233,11 @@ std::string WorkspaceFileFault(const std::string& path) {
         return InputFaultReason(checked, 0);
     };
     if (std::string reason = fault(path); !reason.empty()) return reason;
-    // SQLite opens these by name too: a hot journal's check waits on a FIFO
-    // "-journal" for ever.
+    // SQLite opens these by name too, beside the file a link leads to: a hot
+    // journal's check waits on a FIFO "-journal" for ever.
+    const std::string opened = PathSqliteOpens(path);
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const std::string beside = path + suffix;
+        const std::string beside = opened + suffix;
         if (const std::string reason = fault(beside); !reason.empty())
             return "the file " + beside + " beside it cannot serve: " + reason;
     }
@@ -265,6 +288,7 @@ void PrepareSchema(sqlite3* db) {
             if (HasTable(db, "ZvtXrefEntities")) MoveXrefRowsIntoRecords(db);
         }
         if (version < 11) AddModelIdentities(db);
+        else if (version < 12) AddPriorModels(db);
         Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ struct DbError : std::runtime_error {
     int code = 0;
     int system = 0;
 };
+
+// `text` followed by the system's reason for `systemError` (none for 0):
+// SQLite's "disk I/O error" of a full disk then says "No space left on device".
+inline std::string WithSystemReason(std::string text, int systemError) {
+    if (systemError != 0) text += " (" + std::string(std::strerror(systemError)) + ")";
+    return text;
+}
 
 // SQLite's failure `rc` on `db`, as it said it.
 inline DbError SqliteError(sqlite3* db, const std::string& text, int rc) {
@@ -133,6 +141,10 @@ void PrepareSchema(sqlite3* db);
 // For a reader: refuses a schema newer than this program's.
 void CheckSchemaVersion(sqlite3* db);
 
+// The path SQLite opens for the database `path`, beside which it makes its
+// "-journal", "-wal" and "-shm": links followed (also one whose target does
+// not exist yet), its folder's real path; `path` when it cannot be resolved.
+std::string PathSqliteOpens(const std::string& path);
 // Whether this user may write the database at `path` and its folder (WAL
 // writes its log and shared-memory files beside the database).
 bool MayWrite(const std::string& path);

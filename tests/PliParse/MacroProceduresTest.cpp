@@ -17,6 +17,15 @@ public:
     static std::u16string Answering(const std::u16string& body) {
         return u"%DCL T ENTRY; %T: PROC; DCL (I, J, K) FIXED; " + body + u" %END; T";
     }
+    // Include members are looked for in the folder inc, with the extension .cpy.
+    static void LookForMembersInInc() {
+        PLICfg->SetIncludeDirectories(String("inc"));
+        PLICfg->SetIncludeExtensions(String(".cpy"));
+        const char16_t* args[] = {u""};
+        DidAzivoConfiguration settings;
+        ParseCommandLine(settings, 1, args);
+        SetConf(settings);
+    }
 };
 
 TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {
@@ -235,12 +244,7 @@ TEST_F(MacroProceduresTest, LimitsStopTheExpansion) {
 // ends the run with its message at the default cap, far below what would
 // overflow the stack (each source nests thousands of levels).
 TEST_F(MacroProceduresTest, EveryNestingDepthIsBounded) {
-    PLICfg->SetIncludeDirectories(String("inc"));
-    PLICfg->SetIncludeExtensions(String(".cpy"));
-    const char16_t* args[] = {u""};
-    DidAzivoConfiguration settings;
-    ParseCommandLine(settings, 1, args);
-    SetConf(settings);
+    LookForMembersInInc();
     MacroRun run;
     MacroRunScope scope(run);
     constexpr int kDeep = 5000;
@@ -281,6 +285,26 @@ TEST_F(MacroProceduresTest, EveryNestingDepthIsBounded) {
                       "0", "9160:R,1000@64"}});
 }
 
+// Every member a run reads stays with it (a file, its layout, its trace): an
+// include met at every pass of a loop ends the run at the cap of includes
+// with its message, at the %INCLUDE, whether the member is there or not.
+TEST_F(MacroProceduresTest, TheIncludesOfARunAreBounded) {
+    LookForMembersInInc();
+    MacroRun run;
+    MacroRunScope scope(run);
+    WriteFile("inc/C.cpy", " /* one comment */\n");
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxIncludes=1000")));
+    for (const char16_t* member : {u"C", u"MISSING"}) {
+        SCOPED_TRACE(String(member).ToConstChar());
+        const std::string messages =
+            EndedRun(u"%DCL I FIXED; %DO I = 1 TO 100000; %INCLUDE " + std::u16string(member) + u"; %END;");
+        EXPECT_EQ(messages.substr(messages.rfind(' ') + 1), "9177:1000@46");
+        EXPECT_TRUE(run.includeNames.empty());
+        run.includesMet = 0;
+    }
+    EXPECT_FALSE(MacroLimitSettings().SetParameter(String("MaxIncludes=0")));
+}
+
 // The depth settings take no value deeper than the stack holds.
 TEST_F(MacroProceduresTest, DepthSettingsAreCapped) {
     for (const char* key : {"MaxExpressionDepth", "MaxCallDepth", "MaxStatementNesting", "MaxIncludeDepth"}) {
@@ -292,12 +316,7 @@ TEST_F(MacroProceduresTest, DepthSettingsAreCapped) {
 }
 
 TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {
-    PLICfg->SetIncludeDirectories(String("inc"));
-    PLICfg->SetIncludeExtensions(String(".cpy"));
-    const char16_t* args[] = {u""};
-    DidAzivoConfiguration settings;
-    ParseCommandLine(settings, 1, args);
-    SetConf(settings);
+    LookForMembersInInc();
     MacroRun run;  // holds the stack of open members
     MacroRunScope scope(run);
     WriteFile("inc/PART.cpy", " ANSWER('part');\n");

@@ -4,6 +4,9 @@
 
 #include "DIDAzivo/MacroNames.h"
 #include "DIDAzivo/MacroValue.h"
+#include "support/ProcessTime.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -406,6 +409,53 @@ TEST_F(MacroStatementsTest, EveryStepsWorkCountsTowardTheStepCap) {
     const std::string left = EndedRun(u"%DCL I FIXED; %DO I = 1 TO 2; %LEAVE; " + repeated(u"A = B + C; ", 40) + u"%END;");
     MacroDialectLevel = 20;
     EXPECT_EQ(left.substr(0, 8), "9154:20@");
+}
+
+
+// A builtin costs a bounded time per counted step, whatever its arguments:
+// each costly shape run to one step cap takes CPU time within a small factor
+// of the cheap shape's (a long value copied at every pass). A set of 16
+// characters searched for each character of a long value (VERIFY,
+// TRANSLATE), a text of 16 compared at each place (INDEX), a long list split
+// (ITEM, ITEMCOUNT) cost 15 to 95 times a counted step (a 165-byte source ran
+// 10 minutes to the default cap).
+TEST_F(MacroStatementsTest, EveryBuiltinCostsABoundedTimeAStep) {
+    // S holds 65,536 characters before the loop (`piece` doubled 12 times).
+    const auto loop = [](std::u16string_view piece, std::u16string_view body) {
+        return u"%DCL (I, N) FIXED; %DCL (S, T) CHAR; %S = '" + std::u16string(piece) +
+               u"'; %DO I = 1 TO 12; %S = S || S; %END; %DO I = 1 TO 1000000; " + std::u16string(body) + u" %END;";
+    };
+    const std::u16string letters = u"ABCDEFGHIJKLMNOP", list = u"A,B,C,D,E,F,G,H,";
+    const std::u16string cheap = loop(letters, u"%T = S;");
+    const struct {
+        const char* shape;
+        std::u16string source;
+    } shapes[] = {
+        {"VERIFY with a set of 16, every character in it", loop(letters, u"%N = VERIFY(S, 'PONMLKJIHGFEDCBA');")},
+        {"TRANSLATE with a set of 16, no character in it", loop(letters, u"%T = TRANSLATE(S, 'abcdefghijklmnop', "
+                                                                         u"'QRSTUVWXYZ123456');")},
+        {"INDEX of a text of 16 found nowhere", loop(u"AAAAAAAAAAAAAAAA", u"%N = INDEX(S, 'AAAAAAAAAAAAAAAB');")},
+        {"ITEMCOUNT of a long list", loop(list, u"%N = ITEMCOUNT(S);")},
+        {"ITEM far into a long list", loop(list, u"%T = ITEM(S, 30000);")},
+    };
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=200000")));
+    // The least of a few runs: what the shape costs, without the machine's noise.
+    const auto seconds = [this](const std::u16string& source) {
+        double least = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const double start = zv_test::ProcessSeconds();
+            EXPECT_EQ(EndedRun(source).substr(0, 12), "9154:200000@");
+            least = std::min(least, zv_test::ProcessSeconds() - start);
+        }
+        return least;
+    };
+    const double base = seconds(cheap);
+    constexpr double kFactor = 8;
+    for (const auto& [shape, source] : shapes) {
+        SCOPED_TRACE(shape);
+        const double cost = seconds(source);
+        EXPECT_LT(cost, kFactor * base) << cost << " s against " << base << " s for a long value copied";
+    }
 }
 
 // Arrays are bounded one by one and all together while they live: the

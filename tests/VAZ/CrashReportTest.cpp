@@ -121,8 +121,14 @@ TEST(VAZCrashReport, ReportNamesSignalProgramAndStack) {
 // fault writes a report of its own beside the first.
 TEST(VAZCrashReportDeathTest, FaultWritesTheReport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Each death test runs this test again in a child up to its statement:
+    // the child takes the folder its parent made (named in the environment
+    // it inherits) instead of making one of its own, left empty for good.
+    constexpr const char* kFolderVariable = "ZIVO_TEST_CRASH_FOLDER";
     char made[] = "/tmp/vaz-crash-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
+    if (const char* parents = std::getenv(kFolderVariable)) std::snprintf(made, sizeof made, "%s", parents);
+    else ASSERT_NE(mkdtemp(made), nullptr);
+    setenv(kFolderVariable, made, 1);
     const char* previous = std::getenv("TMPDIR");
     const std::string kept = previous ? previous : "";
     setenv("TMPDIR", made, 1);  // the re-run test program takes its reports there
@@ -135,6 +141,7 @@ TEST(VAZCrashReportDeathTest, FaultWritesTheReport) {
     EXPECT_EXIT(fault(), failed, "See the report file \".*/CrashReport-[0-9]+\\.txt\"");
     if (previous) setenv("TMPDIR", kept.c_str(), 1);
     else unsetenv("TMPDIR");
+    unsetenv(kFolderVariable);
     std::vector<std::string> reports;
     for (const auto& entry : std::filesystem::directory_iterator(made)) reports.push_back(ReadFile(entry.path()));
     std::filesystem::remove_all(made);

@@ -5,6 +5,7 @@
 #include "VAZ/MacroTree/MacroTree.h"
 #include "baselib/Check.h"
 #include "baselib/FileTable.h"
+#include "support/ProcessTime.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,33 @@ TEST(VAZTextLayout, FilesGrowOnDemandAndTouchReachesTheLatestComment) {
     text.TouchComment();
     EXPECT_EQ(text[1]->GetComment(2)->fresh, 0);
     EXPECT_EQ(text[1]->GetComment(1)->fresh, 1);
+}
+
+
+// An include met at every pass of a loop adds a file at each pass, and the
+// source's comments and the member's alternate: a file's layout is found by
+// its number in constant time. Found by a walk of the files, the passes cost
+// the square of their number; they now cost as much as comments alternating
+// between two files (a generous factor of that, for a busy machine).
+TEST(VAZTextLayout, ACommentFindsItsFileWhateverTheNumberOfFiles) {
+    static constexpr int kPasses = 40000;
+    // The CPU time of kPasses comments in the source (file 0) each followed by
+    // one in file `member(pass)`, and that every comment was kept.
+    const auto run = [](int (*member)(int)) {
+        TextLayout text;
+        EXPECT_NE(text[kPasses], nullptr);  // every file there: only the look-ups are timed
+        const double start = zv_test::ProcessSeconds();
+        for (int pass = 1; pass <= kPasses; ++pass) {
+            text.AddComment(FileCoordinate(0, pass, 1), FileCoordinate(0, pass, 8));
+            text.AddComment(FileCoordinate(member(pass), pass, 1), FileCoordinate(member(pass), pass, 8));
+        }
+        const double seconds = zv_test::ProcessSeconds() - start;
+        EXPECT_EQ(text[0]->CommentsCount(), kPasses);
+        return seconds;
+    };
+    const double twoFiles = run([](int) { return 1; });
+    const double fileAPass = run([](int pass) { return pass; });
+    EXPECT_LT(fileAPass, 10 * twoFiles + 0.05) << fileAPass << " s against " << twoFiles << " s";
 }
 
 // Two files with margins and comments, a pool and a macro trace.

@@ -630,6 +630,14 @@ TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("is not a repository"), std::string::npos) << run.err;
     }
+    // A reader that cannot make the shared-memory file beside the workspace
+    // (a full disk; here a file-size limit) names the system's reason, not
+    // SQLite's "disk I/O error" alone.
+    std::filesystem::remove(workspace);
+    ASSERT_EQ(Verify({"A.pli"}).code, 0);
+    const HostRun query = Host({"query", "--workspace", workspace}, 1024);
+    EXPECT_EQ(query.code, 2) << query.out << query.err;
+    EXPECT_NE(query.err.find("disk I/O error (File too large)"), std::string::npos) << query.err;
 }
 
 // Every file a command opens by name is a regular file, or the command says
@@ -675,27 +683,36 @@ TEST_F(HostVerify, WhatIsNoRegularFileIsRefusedAtOnceByEveryOpen) {
         }
     }
     // The files SQLite opens by name beside a workspace: a FIFO "-journal"
-    // blocked every command in SQLite's check for a hot journal.
+    // blocked every command in SQLite's check for a hot journal; beside the
+    // file a link to the workspace leads to, where SQLite makes them, it
+    // still did (the check looked beside the link).
     timeLimitSeconds = 30;
     const std::string workspace = (project / "ws.db").string();
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const std::string beside = workspace + suffix;
-        SCOPED_TRACE(beside);
-        std::filesystem::remove(beside);
-        ASSERT_EQ(mkfifo(beside.c_str(), 0600), 0);
-        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-                 {"query", "--workspace", workspace},
-                 {"xref", "--workspace", workspace, "A.pli"},
-                 {"rules", "gdf", "--workspace", workspace, "A.pli"},
-                 {"verify", "--workspace", workspace, "A.pli"}}) {
-            const HostRun run = Host(command);
-            EXPECT_EQ(run.code, 2) << command.front() << ": " << run.out << run.err;
-            EXPECT_NE(run.err.find("the file " + beside + " beside it cannot serve: it is not a regular file"),
-                      std::string::npos)
-                << command.front() << ": " << run.err;
+    std::filesystem::create_directory(root / "linked");
+    const std::string link = (root / "linked" / "ws.db").string();
+    std::filesystem::create_symlink(workspace, link);
+    const std::string real = (std::filesystem::canonical(project) / "ws.db").string();
+    for (const std::string& opened : {workspace, link})
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            const std::string beside = workspace + suffix;
+            SCOPED_TRACE(opened + ", " + beside);
+            std::filesystem::remove(beside);
+            ASSERT_EQ(mkfifo(beside.c_str(), 0600), 0);
+            for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                     {"query", "--workspace", opened},
+                     {"xref", "--workspace", opened, "A.pli"},
+                     {"rules", "gdf", "--workspace", opened, "A.pli"},
+                     {"verify", "--workspace", opened, "A.pli"}}) {
+                // Verify refuses the link from outside its project before it opens anything.
+                if (command.front() == "verify" && opened == link) continue;
+                const HostRun run = Host(command);
+                EXPECT_EQ(run.code, 2) << command.front() << ": " << run.out << run.err;
+                EXPECT_NE(run.err.find("the file " + real + suffix + " beside it cannot serve: it is not a regular file"),
+                          std::string::npos)
+                    << command.front() << ": " << run.err;
+            }
+            std::filesystem::remove(beside);
         }
-        std::filesystem::remove(beside);
-    }
     timeLimitSeconds = 0;
     // The model a rules run reads.
     const auto model = project / "Models" / "A.pli.tree";
@@ -751,6 +768,34 @@ TEST_F(HostVerify, OutOfMemoryInTheMacroRunIsNamedSo) {
     EXPECT_FALSE(std::filesystem::exists(project / "OUT.pp"));
 }
 
+// A command that runs the preprocessor and the parser in its own process
+// ends at its time limit, as a verify's worker does, with a word, exit code 2
+// and nothing written; a limit that is no number of seconds is refused.
+TEST_F(HostVerify, PreprocessAndParseEndAtTheirTimeLimit) {
+    // A loop whose only bound is a step cap set far beyond the limit's reach.
+    WriteFile(project / "L.pli", " %DCL (I, N) FIXED;\n %DO I = 1 TO 2147483646; %N = I; %END;\n DCL X FIXED;\n");
+    timeLimitSeconds = 60;
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"preprocess", "L.pli", "OUT.pp"}, {"parse", "L.pli"}}) {
+        SCOPED_TRACE(command.front());
+        std::vector<std::string> args{"--set", "Macro.MaxExecutionSteps=2147483647", "--time-limit", "1"};
+        args.insert(args.end(), command.begin(), command.end());
+        const HostRun run = Host(args);
+        EXPECT_EQ(run.code, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find("zvanalyze: the run passed the time limit of 1 s and was stopped"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(project / "OUT.pp"));
+    }
+    timeLimitSeconds = 0;
+    for (const char* limit : {"0", "86401", "ten"}) {
+        const HostRun run = Host({"--time-limit", limit, "parse", "L.pli"});
+        EXPECT_EQ(run.code, 2) << limit;
+        EXPECT_NE(run.err.find("--time-limit takes a number from 1 to 86400"), std::string::npos) << run.err;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(project))
+        EXPECT_EQ(entry.path().filename().string().find(".~zv"), std::string::npos) << entry.path();
+}
+
 // While a verify holds the workspace's models, a rules run does not read a
 // model whose rows the workspace names as pending: it says a verify is at
 // work. Once no writer holds them the next open finishes the row (its
@@ -760,10 +805,18 @@ TEST_F(HostVerify, ARulesRunRefusesAModelStillPending) {
     WriteFile(project / "A.pli", " A: PROC OPTIONS(MAIN);\n   DCL N FIXED BIN;\n   N = 1;\n END A;\n");
     const std::string workspace = (project / "ws.db").string();
     ASSERT_EQ(Verify({"A.pli"}).code, 0);
-    RunSql(workspace, "INSERT INTO ZvtPendingModels SELECT Source, Model, '.~zvpnd-abcdef012345', Size, Hash "
-                      "FROM ZvtModels WHERE Source = 'A.pli'");
+    RunSql(workspace, "INSERT INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash) "
+                      "SELECT Source, Model, '.~zvpnd-abcdef012345', Size, Hash FROM ZvtModels WHERE Source = 'A.pli'");
+    // The lock of the workspace's folder, which every verify of a workspace
+    // there holds: another workspace's verify is no verify of this one.
     const int writer = open(project.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(writer, LOCK_SH), 0);
+    const HostRun another = Host({"rules", "gdf", "--workspace", workspace, "A.pli"});
+    EXPECT_EQ(another.code, 2) << another.out << another.err;
+    EXPECT_EQ(another.err.find("is at work"), std::string::npos) << another.err;
+    EXPECT_NE(another.err.find("the workspace holds newer records of A.pli"), std::string::npos) << another.err;
+    // A verify of this workspace at work: its mark and the lock.
+    RunSql(workspace, "INSERT INTO ZvtWorkspace VALUES('Running abcdef', '1')");
     const HostRun refused = Host({"rules", "gdf", "--workspace", workspace, "A.pli"});
     close(writer);
     EXPECT_EQ(refused.code, 2) << refused.out << refused.err;
@@ -1098,8 +1151,9 @@ TEST_F(HostVerifyState, VerifiesAtWorkBesideEachOtherTakeNoTemporaries) {
 // workspace's next open, whatever ran in between: a second verify of the same
 // workspace that ended meanwhile keeps the killed run's mark, and a copy of
 // the workspace (a user branching it) takes a tag of its own, so its open
-// removes none of the original's temporaries. Models/ then holds what a
-// clean run leaves, and each source is wholly old or new.
+// removes none of the original's temporaries, while a copy put in the
+// workspace's place (a restore) is that workspace and removes them. Models/
+// then holds what a clean run leaves, and each source is wholly old or new.
 TEST_F(HostVerifyState, AKilledRunsTemporariesAreFinishedWhateverRanBetween) {
     const CleanStates clean = VerifyFirstThenThirdVersions();
     ASSERT_FALSE(HasFailure());
@@ -1130,6 +1184,21 @@ TEST_F(HostVerifyState, AKilledRunsTemporariesAreFinishedWhateverRanBetween) {
         EXPECT_GT(Temporaries(), 0);
         EXPECT_EQ(Host({"query", "--workspace", (project / "copy.db").string()}).code, 0);
         EXPECT_GT(oldOrNew("a copy of the workspace opened after the kill"), 0);
+    }
+    {
+        // The user restores the workspace file from a copy kept before (a new
+        // file in its place, which records no run): it is the same workspace,
+        // and its next open removes what the killed run left.
+        Restore(root / "before");
+        const pid_t run = StartPaused(VerifyArgs(), {"ZIVO_TEST_STOP_BEFORE_COMMIT"}, root / "run.txt");
+        ASSERT_GT(run, 0);
+        EXPECT_GT(Temporaries(), 0);
+        Resume(run, SIGKILL);
+        for (const char* file : {"ws.db", "ws.db-wal", "ws.db-shm"}) std::filesystem::remove(project / file);
+        std::filesystem::copy(root / "before" / "ws.db", project / "ws.db");
+        EXPECT_EQ(Host({"query", "--workspace", workspace}).code, 0);
+        EXPECT_EQ(Temporaries(), 0);
+        EXPECT_EQ(oldOrNew("the workspace restored from its copy after the kill"), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "baselib/SavedFileHeader.h"
 
 #include "support/MemoryBudget.h"
+#include "support/ProcessTime.h"
 
 #include <gtest/gtest.h>
 
@@ -977,7 +978,7 @@ TEST_F(RepositoryTest, AWorkspaceWithARowPerCrossReferenceRecordKeepsThem) {
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZvtXref%' AND name <> 'ZvtXrefRecords'"),
               0);
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM ZvtXrefRecords"), 4);
-    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 11);
+    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 12);
     // Verified again, the source's records are replaced, its rules run's stay.
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 3;");
@@ -1575,7 +1576,6 @@ PendingModel PendingOf(const std::string& model, const std::string& temporary, c
 // drops it; a missing temporary counts as renamed only when the model in
 // place is the one named, else the source needs a verify and a reader says so.
 TEST_F(RepositoryTest, APendingModelIsFinishedByTheNextOpenThatMayWrite) {
-    const std::string temporary = ".~zvpnd-abcdef012345";
     const std::string newModel = ModelBytes("new model"), oldModel = ModelBytes("old model");
     struct Case {
         const char* what;
@@ -1600,9 +1600,11 @@ TEST_F(RepositoryTest, APendingModelIsFinishedByTheNextOpenThatMayWrite) {
         SCOPED_TRACE(c.what);
         std::filesystem::create_directories(sub);
         std::ofstream(sub / "A.pli.tree") << (std::string(c.inPlace) == "new" ? newModel : oldModel);
-        if (c.temporaryThere) std::ofstream(sub / temporary) << newModel;
         std::string error;
-        ASSERT_FALSE(repository->HoldModels(".").empty());
+        const std::string tag = repository->HoldModels(".");
+        ASSERT_FALSE(tag.empty());
+        const std::string temporary = ".~zvpnd-" + tag + "012345";
+        if (c.temporaryThere) std::ofstream(sub / temporary) << newModel;
         // The earlier verify's model.
         const PendingModel earlier = PendingOf("Models/sub/A.pli.tree", temporary, oldModel);
         ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &earlier)) << error;
@@ -1645,6 +1647,19 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
     std::filesystem::create_symlink(outside, project / "Models" / "link");
     const std::string victim = ModelBytes("a user's file");
     const std::string pendingName = ".~zvpnd-crafted0000a";
+    const auto workspace = project / "workspace.db";
+    std::string error;
+    // This workspace's tag, and the pending temporaries of it and of another workspace's.
+    std::string tag;
+    {
+        auto writer = Repository::Open(workspace.string(), model, error);
+        ASSERT_TRUE(writer) << error;
+        tag = writer->HoldModels(".");
+        ASSERT_EQ(tag.size(), 6u);
+    }
+    const std::string own = ".~zvpnd-" + tag + "killed", ownLive = ".~zvpnd-" + tag + "atwork";
+    const std::string another = ".~zvpnd-" + std::string(tag == "zzzzzz" ? "yyyyyy" : "zzzzzz") + "killed";
+    const std::string anotherModel = ModelBytes("another workspace's model");
     // A user's text of the saved form's length, and one shorter than a header.
     const std::string text = "a user's notes, not a model at all", shortText = "ten bytes!";
     const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(victim);
@@ -1657,20 +1672,25 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
         {folder / "Models" / "victim.tree", victim}, {folder / "Models" / pendingName, victim},
         {folder / "Models" / ".~zvtmp-crafted0000c", victim},
         {elsewhere / "Models" / "victim.tree", victim}, {elsewhere / "Models" / pendingName, victim},
-        {project / "Models" / "notes.tree", text}, {project / "Models" / "short.tree", shortText}};
-    const auto workspace = project / "workspace.db";
+        {project / "Models" / "notes.tree", text}, {project / "Models" / "short.tree", shortText},
+        {project / "Models" / ownLive, victim},
+        {project / "Models" / another, victim}, {project / "Models" / "other.tree", anotherModel}};
     std::filesystem::create_symlink(workspace, elsewhere / "workspace.db");
-    // The temporary of this system's form is a live writer's.
-    std::ofstream(project / "Models" / ".~zvtmp-crafted0000b") << victim;
-    const int live = open((project / "Models" / ".~zvtmp-crafted0000b").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(live, 0);
-    ASSERT_EQ(flock(live, LOCK_SH), 0);
+    // The temporaries held by a live writer: one of this system's form, one of this workspace's tag.
+    std::vector<int> live;
+    for (const std::string& name : {std::string(".~zvtmp-crafted0000b"), ownLive}) {
+        std::ofstream(project / "Models" / name) << victim;
+        live.push_back(open((project / "Models" / name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(live.back(), 0);
+        ASSERT_EQ(flock(live.back(), LOCK_SH), 0);
+    }
     struct Case {
         const char* what;
         std::string project;  // the project folder recorded
         std::string model, temporary;
         repository_sql::ModelIdentity named;  // what the row says the file is
         std::filesystem::path openedAs;       // the workspace's path as opened
+        repository_sql::ModelIdentity prior{repository_sql::kNeedsVerify, 0};  // what it says is in place
     };
     const repository_sql::ModelIdentity otherIdentity{3, identity.hash};
     const std::filesystem::path link = elsewhere / "workspace.db";
@@ -1694,23 +1714,34 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
         {"a user's text named by its size and header bytes", ".", "Models/notes.tree", "",
          repository_sql::IdentityOfModel(text), workspace},
         {"a file under 16 bytes named by its size", ".", "Models/short.tree", "", {10, 0}, workspace},
+        {"another workspace's temporary over a user's text", ".", "Models/notes.tree", another, identity, workspace},
+        {"another workspace's temporary where no file is", ".", "Models/placed.tree", another, identity, workspace},
+        {"this workspace's temporary over a user's text", ".", "Models/notes.tree", own, identity, workspace},
+        {"this workspace's temporary over a user's text named as in place", ".", "Models/notes.tree", own, identity,
+         workspace, repository_sql::IdentityOfModel(text)},
+        {"this workspace's temporary over another workspace's model", ".", "Models/other.tree", own, identity,
+         workspace},
+        {"this workspace's temporary its writer holds", ".", "Models/placed.tree", ownLive, identity, workspace},
     };
-    std::string error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& [file, bytes] : kept) std::ofstream(file) << bytes;
+        // This workspace's killed run's temporary: removed once the rows are done, never placed here.
+        std::ofstream(project / "Models" / own) << victim;
         {
             auto writer = Repository::Open(workspace.string(), model, error);
             ASSERT_TRUE(writer) << error;
             ASSERT_TRUE(writer->WriteProgram(Source("A.pli", "A", "IN", "B"), error)) << error;
         }
-        const std::string size = std::to_string(c.named.size), hash = std::to_string((long long)c.named.hash);
+        const auto text = [](const repository_sql::ModelIdentity& identity) {
+            return std::to_string(identity.size) + ", " + std::to_string((long long)identity.hash);
+        };
         RunSql(workspace, ("INSERT OR REPLACE INTO ZvtWorkspace VALUES('Project', '" + c.project + "');"
                            "INSERT OR REPLACE INTO ZvtWorkspace VALUES('Running', '1');"
-                           "INSERT OR REPLACE INTO ZvtModels VALUES('" + c.model + "', 'A.pli', " + size + ", " +
-                           hash + ");"
+                           "INSERT OR REPLACE INTO ZvtModels VALUES('" + c.model + "', 'A.pli', " + text(c.named) +
+                           ");"
                            "INSERT INTO ZvtPendingModels VALUES('A.pli', '" + c.model + "', '" + c.temporary + "', " +
-                           size + ", " + hash + ");")
+                           text(c.named) + ", " + text(c.prior) + ");")
                               .c_str());
         ASSERT_TRUE(Repository::Open(c.openedAs.string(), model, error)) << error;
         EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtPendingModels"), "0\n");
@@ -1719,9 +1750,49 @@ TEST_F(RepositoryTest, ACraftedPendingRowTouchesNothingOutsideTheWorkspacesTempo
             EXPECT_EQ(Bytes(file), bytes) << file;
         }
         EXPECT_FALSE(std::filesystem::exists(project / "Models" / "victim.tree"));
+        EXPECT_FALSE(std::filesystem::exists(project / "Models" / "placed.tree"));
         EXPECT_TRUE(std::filesystem::is_symlink(project / "Models" / "link"));
+        // A row that placed nothing leaves its source needing a verify.
+        if (!c.temporary.empty()) {
+            EXPECT_EQ(Rows(workspace, ("SELECT Size FROM ZvtModels WHERE Model = '" + c.model + "'").c_str()), "-2\n");
+        }
     }
-    close(live);
+    for (const int fd : live) close(fd);
+}
+
+// Removal rows of many sources naming one model (a crafted table) act on it
+// once: a model of the rows' size is read whole to refuse it once, not once
+// a row (4,000 rows took 5.5 s), and the model is marked as needing a verify.
+TEST_F(RepositoryTest, RowsNamingOneModelActOnItOnce) {
+    const auto models = folder / "Models";
+    std::filesystem::create_directories(models);
+    const std::string bytes = ModelBytes(std::string(16 << 20, 'x'));
+    const repository_sql::ModelIdentity identity = repository_sql::IdentityOfModel(bytes);
+    const auto workspace = folder / "workspace.db";
+    std::string error;
+    // The CPU time of the next open with `rows` rows naming the model with a
+    // hash it does not have (so the model stays).
+    const auto finish = [&](int rows) {
+        std::string sql = "INSERT OR REPLACE INTO ZvtWorkspace VALUES('Project', '.');";
+        for (int i = 0; i < rows; ++i)
+            sql += "INSERT INTO ZvtPendingModels(Source, Model, Temporary, Size, Hash) VALUES('S" + std::to_string(i) +
+                   ".pli', 'Models/A.pli.tree', '', " + std::to_string(identity.size) + ", " +
+                   std::to_string((long long)identity.hash + 1) + ");";
+        RunSql(workspace, sql.c_str());
+        repository.reset();
+        const double start = zv_test::ProcessSeconds();
+        repository = Repository::Open(workspace.string(), model, error);
+        const double seconds = zv_test::ProcessSeconds() - start;
+        EXPECT_TRUE(repository) << error;
+        EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtPendingModels"), "0\n");
+        return seconds;
+    };
+    std::ofstream(models / "A.pli.tree") << bytes;
+    const double one = finish(1);
+    const double many = finish(400);
+    EXPECT_LT(many, 5 * one + 0.05) << many << " s against " << one << " s for one row";
+    EXPECT_EQ(Bytes(models / "A.pli.tree"), bytes);
+    EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM ZvtModels WHERE Model = 'Models/A.pli.tree' AND Size = -2"), "1\n");
 }
 
 // A workspace in a folder of its project records the project above it: the
