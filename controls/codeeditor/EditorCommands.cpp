@@ -7,10 +7,12 @@
 #include "controls/codeeditor/Extraction.h"
 #include "controls/codeeditor/FindDialog.h"
 #include "controls/codeeditor/PaneFind.h"
+#include "controls/codeeditor/SourceScanners.h"
 #include "controls/codeeditor/ToolbarImages.h"
 #include "controls/codeeditor/ZvtEdit2.h"
 #include "guikit/ToolBand.h"
 #include "repository/ObjectModel.h"
+#include "workspace/SourceMargins.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QToolBar>
 
 namespace {
+constexpr int kFixedStatementColumns = 72;  // COBOL and MFS: columns 73-80 hold the sequence number
 
 // The Edit menu: item, caption id, submenu it sits in.
 enum class MenuPlace { Edit, Errors };
@@ -210,6 +213,18 @@ void EditorControl::ShowErrorsOnlyMenu() {
 }
 
 void EditorControl::ConnectPane() {
+    // A PL/I source's statements end at the project's right margin; COBOL
+    // and MFS keep columns 73-80 for the sequence number; other sources
+    // have no sequence area.
+    zvtEdit_->SetMarginSource([this]() -> int {
+        switch (LanguageOfType(zvtEdit_->Language().toStdString())) {
+        case SourceLanguage::Pli: return frontEnd_ ? ProjectSourceMargins(*frontEnd_).right : 0;
+        case SourceLanguage::Cobol:
+        case SourceLanguage::Mfs: return kFixedStatementColumns;
+        case SourceLanguage::Plain: return 0;
+        }
+        return 0;
+    });
     connect(zvtEdit_, &ZvtEdit2::SelectionChanged, this, &EditorControl::SelectionChanged);
     connect(zvtEdit_, &ZvtEdit2::TextChanged, this, &EditorControl::UpdateCommandStates);
     connect(zvtEdit_, &ZvtEdit2::MouseButton, this, [this](int button, int, int, int) {

@@ -616,6 +616,11 @@ bool FindDialog::ReplaceMatch(int mode, PaneRange& region) {
     return replaced;
 }
 
+void FindDialog::ShowNoRoomBeforeSequence() {
+    ShowInformation(editor::Text(kNoRoomBeforeSequence, {QString::number(pane_ ? pane_->RightMargin() : 0)}),
+                    editor::Text(502));
+}
+
 void FindDialog::AddHistories() {
     AddToHistory(*replaceWith_);
     AddToHistory(*findWhat_);
@@ -624,6 +629,7 @@ void FindDialog::AddHistories() {
 void FindDialog::Replace() {
     if (!pane_) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    pane_->TakeMargins();
     PaneRange selection;
     if (pane_->GetSelection(selection)) {
         locked_ = true;
@@ -647,7 +653,7 @@ void FindDialog::Replace() {
                 const bool replaced = ReplaceMatch(mode, region);
                 if (replaced) forward();
                 pane_->EndUpdate();
-                if (!replaced) ShowInformation(editor::Text(kNoRoomBeforeSequence), editor::Text(502));
+                if (!replaced) ShowNoRoomBeforeSequence();
             }
             AddHistories();
         }
@@ -678,6 +684,7 @@ void FindDialog::ReplaceAll() {
     // The pane of this run, even when Cancel unbinds the dialog meanwhile.
     const QPointer<ZvtEdit2> pane = pane_;
     setCursor(Qt::BusyCursor);
+    pane->TakeMargins();
     if (ToolWindowHost* host = ToolHost()) host->UpdateStatusBar(QString(), 2);
     PaneRange selection;
     if (!pane->GetSelection(selection)) {
@@ -702,10 +709,10 @@ void FindDialog::ReplaceAll() {
             // matches again, and never end.
             if (!SearchThroughHost(true, false, false, region)) {
                 if (count > 0)
-                    ShowInformation(count == 1 ? editor::Text(530) : editor::Text(503, {QString::number(count)}), editor::Text(502));
+                    ShowInformation(editor::Text(503, {QString::number(count)}), editor::Text(502));
                 else if (refused == 0)
                     ShowInformation(editor::Text(501, {FindWhat()}), editor::Text(502));
-                if (refused > 0) ShowInformation(editor::Text(kNoRoomBeforeSequence), editor::Text(502));
+                if (refused > 0) ShowNoRoomBeforeSequence();
                 AddHistories();
                 break;
             }

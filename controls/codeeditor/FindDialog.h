@@ -131,6 +131,9 @@ private:
     bool ReplaceMatch(int mode, PaneRange& region);
     ToolWindowHost* ToolHost() const { return toolHostWindow_ ? toolHost_ : nullptr; }
     void AddHistories();
+    // The statement columns have no room for a replacement: the text past
+    // the right margin would move.
+    void ShowNoRoomBeforeSequence();
     void ShowInformation(const QString& text, const QString& title);
 
     QPointer<ZvtEdit2> pane_;

@@ -159,28 +159,19 @@ QString ExpandTemplate(const QString& replacement, const QRegularExpressionMatch
     return out;
 }
 
-namespace {
-constexpr qsizetype kStatementColumns = 72, kCardColumns = 80;
-
-// Columns 73-80 hold a sequence field: eight characters, none blank.
-bool HasSequenceField(const QString& line) {
-    if (line.size() != kCardColumns) return false;
-    for (qsizetype i = kStatementColumns; i < kCardColumns; ++i)
-        if (line[i].isSpace()) return false;
-    return true;
-}
-}  // namespace
-
-std::optional<QString> ReplaceInCardImage(const QString& line, int start, int length, const QString& replacement) {
+std::optional<QString> ReplaceKeepingSequenceArea(const QString& line, int start, int length, const QString& replacement,
+                                                  int rightMargin) {
     const qsizetype from = std::clamp<qsizetype>(start, 0, line.size());
     const qsizetype count = std::clamp<qsizetype>(length, 0, line.size() - from);
     QString replaced = line;
     replaced.replace(from, count, replacement);
-    if (!HasSequenceField(line) || from + count > kStatementColumns) return replaced;
-    QString statement = replaced.left(replaced.size() - (kCardColumns - kStatementColumns));
-    while (statement.size() > kStatementColumns && statement.back().isSpace()) statement.chop(1);
-    if (statement.size() > kStatementColumns) return std::nullopt;
-    return statement.leftJustified(kStatementColumns, u' ') + line.mid(kStatementColumns);
+    const qsizetype statementColumns = rightMargin;
+    if (statementColumns <= 0 || line.size() <= statementColumns || from + count > statementColumns) return replaced;
+    const qsizetype sequenceColumns = line.size() - statementColumns;
+    QString statement = replaced.left(replaced.size() - sequenceColumns);
+    while (statement.size() > statementColumns && statement.back().isSpace()) statement.chop(1);
+    if (statement.size() > statementColumns) return std::nullopt;
+    return statement.leftJustified(statementColumns, u' ') + line.mid(statementColumns);
 }
 
 }  // namespace pane_search

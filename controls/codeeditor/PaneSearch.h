@@ -55,14 +55,17 @@ ZVCODEEDITOR_API std::optional<PaneRange> FindInLines(const LineText& line, cons
 // stands for that character.
 ZVCODEEDITOR_API QString ExpandTemplate(const QString& replacement, const QRegularExpressionMatch& match);
 
-// A card image (80 columns) keeps its sequence number in columns 73-80. A
-// replacement of `length` characters at `start` inside columns 1-72 of such
-// a line keeps the number in its columns: a longer text takes blanks from
+// The text of a line past the project's right margin (`rightMargin`, its
+// last statement column; 0 for none known) is no statement: a sequence
+// number or a note the analysis does not read. A replacement of `length`
+// characters at `start` inside the statement columns of a line that reaches
+// past them keeps that text in its columns: a longer text takes blanks from
 // the end of the statement area, a shorter one leaves blanks there. The new
-// line; nothing when the text does not fit in columns 1-72. Any other line
-// (no sequence area, or a match that reaches into it) takes the
-// replacement as it is.
-ZVCODEEDITOR_API std::optional<QString> ReplaceInCardImage(const QString& line, int start, int length,
-                                                           const QString& replacement);
+// line; nothing when the text does not fit in the statement columns. A line
+// that ends within the margin (a free-form source under wide margins, of
+// whatever length), or a match that reaches past it, takes the replacement
+// as it is.
+ZVCODEEDITOR_API std::optional<QString> ReplaceKeepingSequenceArea(const QString& line, int start, int length,
+                                                                   const QString& replacement, int rightMargin);
 
 }  // namespace pane_search

@@ -242,12 +242,13 @@ bool ZvtEdit2::ReplaceSelection(const QString& text) {
     const bool emptyMatch = EmptyCaret().has_value();
     PaneRange selection;
     if (GetSelection(selection) && selection.startY == selection.stopY) {
-        // A card image's sequence number stays in columns 73-80: the whole
-        // line is rewritten, the caret put behind the replacement.
+        // The text past the right margin (a sequence number) stays in its
+        // columns: the whole line is rewritten, the caret put behind the
+        // replacement.
         const QString line = LineText(selection.startY);
         const int start = selection.startX;
         const std::optional<QString> card =
-            pane_search::ReplaceInCardImage(line, start, selection.stopX - start, text);
+            pane_search::ReplaceKeepingSequenceArea(line, start, selection.stopX - start, text, rightMargin_);
         if (!card) return false;
         if (*card != line.left(start) + text + line.mid(selection.stopX)) {
             SetSelection({0, selection.startY, int(line.size()), selection.startY});

@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class PaneLexer;
@@ -94,7 +95,16 @@ public:
     int GetLineLength(int y) const;
     // Lines joined by "\n".
     QString GetTextRange(const PaneRange& range) const;
+    // A selection on one line replaced; the text past the right margin
+    // taken by TakeMargins keeps its columns (ReplaceKeepingSequenceArea).
+    // False when the replacement does not fit the statement columns.
     bool ReplaceSelection(const QString& text);
+    // Where the pane's source ends its statement columns: `source` gives the
+    // right margin (0 for none), read again by each TakeMargins (a replacing
+    // command takes it once at its start).
+    void SetMarginSource(std::function<int()> source) { marginSource_ = std::move(source); }
+    void TakeMargins() { rightMargin_ = marginSource_ ? marginSource_() : 0; }
+    int RightMargin() const { return rightMargin_; }
     void BeginUpdate(bool) { beginUndoAction(); }
     void EndUpdate() { endUndoAction(); }
 
@@ -178,4 +188,6 @@ private:
     std::optional<std::pair<int, int>> emptyMatchAt_;
     std::optional<PaneRange> searchResult_;
     static constexpr int kErrorMarker = 1;
+    std::function<int()> marginSource_;
+    int rightMargin_ = 0;  // 0: no margin known, no line has a sequence area
 };

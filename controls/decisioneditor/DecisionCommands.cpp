@@ -287,7 +287,7 @@ void DecisionWindow::DeleteAllResolutions() {
     SyncSelectionToRows();
     const int resolved = session_->ResolvedRowCount();
     // Deleting every resolution of the list cannot be taken back row by row: ask first.
-    if (resolved > 0 && Question(DeText(542, {QString::number(resolved)}), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 4) !=
+    if (resolved > 0 && Question(DeCountText(542, 549, std::size_t(resolved)), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 4) !=
                             QLatin1String("&Yes"))
         return;
     BandCaption(QStringLiteral("Progress"))->setText(DeText(508));
@@ -320,19 +320,15 @@ void DecisionWindow::UndoChanges() {
     if (!ReloadDecisions()) ReloadFailed();
 }
 
-void DecisionWindow::SaveChanges() {
-    if (!session_ || !history_) return;
-    std::string error;
-    if (!session_->Save(*history_, error)) Message(Q(error), 3);
-    SetUndoEnabled(false);
-}
-
-bool DecisionWindow::DumpModifications() {
+bool DecisionWindow::SaveChanges() {
     if (!session_ || !history_) return true;
     std::string error;
-    if (history_->Append(session_->Changes().TakeModifications(), error)) return true;
-    Message(Q(error), 3);
-    return false;
+    if (!session_->Save(*history_, error)) {
+        Message(Q(error), 3);
+        return false;
+    }
+    SetUndoEnabled(false);
+    return true;
 }
 
 void DecisionWindow::ClearHistory() {
@@ -406,7 +402,7 @@ void DecisionWindow::RunAutoResolve(int scope) {
 void DecisionWindow::DeleteOrphanDecisions() {
     if (!session_) return;
     const std::vector<std::string> orphans = session_->OrphanDecisions();
-    if (!orphans.empty() && Question(DeText(543, {QString::number(orphans.size())}),
+    if (!orphans.empty() && Question(DeCountText(543, 550, orphans.size()),
                                      {QStringLiteral("&Yes"), QStringLiteral("&No")}, 4) != QLatin1String("&Yes"))
         return;
     ShowProgressBar(static_cast<int>(orphans.size()));
@@ -475,8 +471,10 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
         if (item->data(0, kTagRole).toString().compare(objectId, Qt::CaseInsensitive) != 0) item->setSelected(false);
 }
 
-void DecisionWindow::ShowOptionsDialog(OptionsDocument& document, int title) {
-    OptionsDialog dialog(this, document, DeText(title).remove(QLatin1Char('&')), QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"));
+void DecisionWindow::ShowOptionsDialog(OptionsDocument& document, int title, const QString& subject) {
+    QString caption = DeText(title).remove(QLatin1Char('&'));
+    if (!subject.isEmpty()) caption += QStringLiteral(" - ") + subject;
+    OptionsDialog dialog(this, document, caption, QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"));
     DialogService::ExecModal(dialog);
 }
 
@@ -486,7 +484,7 @@ void DecisionWindow::ShowProjectOptions() {
     OptionsDocument document;
     std::string error;
     if (!frontEnd_.LoadProjectOptions(document, error)) return Message(Q(error), 1);
-    ShowOptionsDialog(document, 146);
+    ShowOptionsDialog(document, 146, Q(frontEnd_.GetZivoName(FrontEnd::kCurrentProject)));
 }
 
 }  // namespace decisioneditor

@@ -150,18 +150,38 @@ std::function<void()> DecisionWindow::AskForWorkspace() {
     if (unloaded_) return [] {};
     // The caret goes back where the user left it, not to the window's first
     // field, whichever window the box hands the keyboard back to first.
-    const QPointer<QWidget> field = focusWidget();
-    TakeKeyboard(*this, field);
+    keptField_ = focusWidget();
+    TakeKeyboard(*this, keptField_);
     const CloseAnswer answer = AskClose(true);
     if (answer == CloseAnswer::Stay) {
         // The question's box gave the keyboard back to the window that
         // asked: the window the user kept stays in front.
-        TakeKeyboard(*this, field);
+        ComeForward();
         return {};
     }
-    return [window = QPointer<DecisionWindow>(this), answer] {
-        if (window) window->CloseAsAnswered(answer);
+    // The answer waits until every window of the program has answered. When
+    // a later question (a source's Save Changes) keeps the program open, the
+    // close is dropped unrun: then this window comes forward again, the one
+    // the user goes on with, instead of staying behind the main window.
+    struct PendingClose {
+        QPointer<DecisionWindow> window;
+        CloseAnswer answer = CloseAnswer::Close;
+        bool ran = false;
+        ~PendingClose() {
+            if (!ran && window) QTimer::singleShot(0, window, [window = window] { window->ComeForward(); });
+        }
     };
+    auto pending = std::make_shared<PendingClose>();
+    pending->window = this;
+    pending->answer = answer;
+    return [pending] {
+        pending->ran = true;
+        if (pending->window) pending->window->CloseAsAnswered(pending->answer);
+    };
+}
+
+void DecisionWindow::ComeForward() {
+    if (!unloaded_) TakeKeyboard(*this, keptField_);
 }
 
 void DecisionWindow::CloseAsAnswered(CloseAnswer answer) {
@@ -247,7 +267,7 @@ void DecisionWindow::RestoreModifications() {
         // Only the editor's own entries are replayed; one foreign row refuses the whole history.
         Message(DeText(541, {Q(error)}), 3);
     } else if (!rows->empty() &&
-               Question(DeText(540, {QString::number(rows->size())}), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 4) ==
+               Question(DeCountText(540, 548, rows->size()), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 4) ==
                    QLatin1String("&Yes")) {
         decisions::History::Replay(session_->Objects(), *rows);
     }
@@ -316,7 +336,10 @@ DecisionWindow::CloseAnswer DecisionWindow::AskClose(bool fromUser) {
     if (fromUser && (startupInProgress_ || ProgressVisible())) return CloseAnswer::Stay;
     if (!session_ || !session_->Changes().HasUnsavedChanges()) return CloseAnswer::Close;
     const QString answer = Question(DeText(507), {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}, 2);
-    if (answer == QLatin1String("&Yes")) return DumpModifications() ? CloseAnswer::Close : CloseAnswer::Stay;
+    // Yes saves as File > Save does: the editor is clean afterwards, so a
+    // later Cancel elsewhere leaves nothing to ask about again (or to take
+    // back from the repository while the history keeps it).
+    if (answer == QLatin1String("&Yes")) return SaveChanges() ? CloseAnswer::Close : CloseAnswer::Stay;
     if (answer == QLatin1String("&No")) return CloseAnswer::Discard;
     return CloseAnswer::Stay;
 }

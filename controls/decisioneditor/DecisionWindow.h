@@ -100,6 +100,9 @@ public:
     // window then closes as answered, or nothing when it stays (the user
     // cancelled, or it is busy), brought forward where the user left it.
     std::function<void()> AskForWorkspace();
+    // Kept open after all (a later question was cancelled): in front again
+    // with the keyboard where the user left it.
+    void ComeForward();
 
     // The user's commands, as the menus and buttons run them.
     void SelectDecision(int button = 1);       // the selection routine
@@ -162,8 +165,8 @@ private:
     void ShowTargetProperties();
     // Tools > Workspace Options, Project Options, User preferences: the
     // modal options dialog of the document, its Zivolt pages; `title` the
-    // menu item's text.
-    void ShowOptionsDialog(OptionsDocument& document, int title);
+    // menu item's text, followed by `subject` (the project) when given.
+    void ShowOptionsDialog(OptionsDocument& document, int title, const QString& subject = {});
     void ShowProjectOptions();
     void TargetRowsChanged();
     QString TypeCaption(const QString& type) const;
@@ -182,8 +185,9 @@ private:
     void PasteTargets();
     void DeleteAllResolutions();
     void UndoChanges();
-    void SaveChanges();
-    bool DumpModifications();
+    // File > Save: the changes go to the history and the editor is clean;
+    // false, nothing changed, when the history refuses them.
+    bool SaveChanges();
     void ClearHistory();
     void LinkNewTarget();
     void RunAutoResolve(int scope);
@@ -202,6 +206,7 @@ private:
     bool closing_ = false;
     bool answered_ = false;  // the close question was answered before this close
     bool unloaded_ = false;
+    QPointer<QWidget> keptField_;  // where the caret was when the workspace's close asked
     QString captionBase_;
     std::string startFailure_;
     std::unique_ptr<decisions::DecisionSession> session_;

@@ -14,6 +14,10 @@ void LoadEditorTexts(FrontEnd& frontEnd) { ShippedStringTable(frontEnd, kTexts, 
 
 QString DeText(int id, const QStringList& values) { return ::Text(ShippedStringTable(kTexts).Fill(id, Utf8List(values))); }
 
+QString DeCountText(int many, int one, std::size_t count) {
+    return count == 1 ? DeText(one) : DeText(many, {QString::number(count)});
+}
+
 QString ToolName() { return QStringLiteral("Decision Editor"); }
 
 QString ProductName() { return DialogService::ProductName(); }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 class FrontEnd;
 
 namespace decisioneditor {
@@ -16,6 +18,9 @@ namespace decisioneditor {
 ZVDECISIONEDITOR_API void LoadEditorTexts(FrontEnd& frontEnd);
 // Text `id`, "%1".."%9" filled with `values` in order.
 ZVDECISIONEDITOR_API QString DeText(int id, const QStringList& values = {});
+// A text about `count` things: `one` for a count of 1, else `many` with the
+// count as "%1".
+ZVDECISIONEDITOR_API QString DeCountText(int many, int one, std::size_t count);
 // The tool's name (the settings' application key and the caption's start).
 ZVDECISIONEDITOR_API QString ToolName();
 // The product's name: the caption of every message box of the editor.

@@ -411,8 +411,5 @@ void MainWindow::Impl::InstallHelpKey() {
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setShortcutContext(Qt::ApplicationShortcut);
     window.addAction(help);
-    QObject::connect(help, &QAction::triggered, &window, [this] {
-        const QWidget* focus = QApplication::focusWidget();
-        ShowHelpTopics(HelpTopicAt(focus ? focus : QApplication::activeWindow()));
-    });
+    QObject::connect(help, &QAction::triggered, &window, [this] { ShowHelpTopics(HelpTopicOfKeyboard()); });
 }

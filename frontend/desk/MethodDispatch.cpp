@@ -81,7 +81,7 @@ void RunToolItem(const MethodItem& item, MethodDispatchHost& host) {
         return;
     }
     const QString elementId = QString::fromUtf8(element.attribute("ID").value());
-    if (Value(element, "./LIST[@NAME='Type']") != QLatin1String("Object")) {
+    if (Value(element, "./LIST[@NAME='Type']").compare(QLatin1String("Object"), Qt::CaseInsensitive) != 0) {
         CallTool(tool, workspace, elementId, host.WorkspaceScope());
         return;
     }

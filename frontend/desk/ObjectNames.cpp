@@ -5,6 +5,8 @@
 #include "dialogs/DialogService.h"
 #include "repository/ObjectModel.h"
 #include "services/content/Registrator.h"
+#include "services/registration/EncodingSettings.h"
+#include "services/registration/Locales.h"
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
@@ -59,12 +61,20 @@ bool IsReservedName(const QString& text) {
     return kReserved.contains(text, Qt::CaseInsensitive);
 }
 
-QString CutToLimit(const QString& name) {
-    QString cut = name;
-    while (cut.toUtf8().size() > kMaxNameBytes)
-        cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
-    return cut;
+ByteCounter NameBytesIn(int32_t locale) {
+    std::shared_ptr<const AnsiCodePage> page;
+    try {
+        if (locale != 0) page = AnsiCodePage::OfLocale(locale);
+    } catch (const std::exception&) {
+        // No code page known for the locale: the input box's count.
+    }
+    if (!page) return ByteLength;
+    return [page](const QString& text) {
+        return int(page->FromUnicode(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size())).size());
+    };
 }
+
+QString CutToLimit(const QString& name, const ByteCounter& bytes) { return CutToBytes(name, kMaxNameBytes, bytes); }
 
 QString Canonical(const QString& name, const Rules& rules) {
     QString canonical = name.trimmed();
@@ -91,7 +101,7 @@ Verdict Check(const QString& text, const Rules& rules, const std::function<bool(
 }  // namespace names
 
 ObjectNameDialog::ObjectNameDialog(FrontEnd& frontEnd, const QString& type, bool showTypes, QWidget* parent)
-    : QDialog(parent), frontEnd_(frontEnd), type_(type) {
+    : QDialog(parent), frontEnd_(frontEnd), nameBytes_(names::NameBytesIn(WorkspaceLocale(frontEnd))), type_(type) {
     setObjectName(QStringLiteral("frmObjectName"));
     setWindowTitle(DialogService::ProductName());
     auto* layout = new QGridLayout(this);
@@ -217,13 +227,13 @@ void ObjectNameDialog::CheckName() {
             }
     }
     TakeTypeFromList();
-    if (const QString cut = names::CutToLimit(input_->text()); cut != input_->text()) {
+    if (const QString cut = names::CutToLimit(input_->text(), nameBytes_); cut != input_->text()) {
         updating_ = true;
         input_->setText(cut);
         updating_ = false;
     }
     // What is checked is the name as it will be kept: cut to the limit.
-    const QString name = names::CutToLimit(typed);
+    const QString name = names::CutToLimit(typed, nameBytes_);
     const names::Rules rules = RulesOfType();
     const names::Verdict verdict = names::Check(name, rules, [this](const QString& n) { return Used(n); });
     QPalette palette = input_->palette();

@@ -3,11 +3,13 @@
 // keystroke (characters, reserved device names, 48 bytes, a name already
 // used), and the dialog itself, which asks for a name and, for a new object,
 // its entity type. The dialog never writes to the repository.
+#include "dialogs/InputBox.h"
 #include "frontend/desk/Export.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class FrontEnd;
@@ -40,8 +42,14 @@ ZIVODESK_API QString Canonical(const QString& name, const Rules& rules);
 // source.
 ZIVODESK_API Verdict Check(const QString& name, const Rules& rules, const std::function<bool(const QString&)>& used);
 
-// The name cut to at most kMaxNameBytes bytes of UTF-8, at a character boundary.
-ZIVODESK_API QString CutToLimit(const QString& name);
+// How many bytes a name takes in the ANSI code page of `locale` (a
+// character the page lacks is its one-byte substitute); without a code page
+// for the locale (0: the workspace names none), the input box's count, a
+// double-byte character two.
+ZIVODESK_API ByteCounter NameBytesIn(int32_t locale);
+// The name cut to at most kMaxNameBytes bytes as `bytes` counts them, at a
+// character boundary.
+ZIVODESK_API QString CutToLimit(const QString& name, const ByteCounter& bytes);
 
 }  // namespace names
 
@@ -69,6 +77,7 @@ private:
     bool Used(const QString& name) const;
 
     FrontEnd& frontEnd_;
+    ByteCounter nameBytes_;  // in the workspace locale's code page
     QString type_, typeLabel_;
     QLineEdit* input_ = nullptr;
     QComboBox* types_ = nullptr;

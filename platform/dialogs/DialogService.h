@@ -63,7 +63,8 @@ public:
 
     // A box with the text, the icon and one button per caption, in order.
     // A caption "Cancel" (any case, '&' ignored) is pressed by Esc; without
-    // one Esc presses the last button. A caption "OK" is the default button.
+    // one Esc presses the last button. A caption "OK" is the default button
+    // (Enter presses it), else the first one.
     // Returns the caption pressed as given, empty when the box was closed.
     static QString MessageBox(const QString& text, const QString& title, const QStringList& buttons,
                               DialogIcon icon = DialogIcon::Warning);

@@ -24,12 +24,16 @@ int ByteLength(const QString& text) {
     return bytes;
 }
 
-QString CutToBytes(QString text, int maxBytes) {
+QString CutToBytes(QString text, int maxBytes, const ByteCounter& length) {
     if (maxBytes <= 0) return text;
-    int bytes = ByteLength(text);
-    while (bytes > maxBytes && !text.isEmpty()) {
-        bytes -= IsDoubleByte(text.back().unicode()) ? 2 : 1;
-        text.chop(1);
+    const auto bytes = [&](const QString& part) { return length ? length(part) : ByteLength(part); };
+    // A code page's bytes add up character by character: the whole text is
+    // counted once, then each character dropped.
+    int total = bytes(text);
+    while (total > maxBytes && !text.isEmpty()) {
+        const qsizetype last = text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1;
+        total -= bytes(text.right(last));
+        text.chop(last);
     }
     return text;
 }

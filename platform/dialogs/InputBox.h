@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,8 +30,10 @@ ZVDIALOGS_API QString InputBoxLtd(const QString& prompt, const InputBoxOptions& 
 
 // The length of a text in bytes of a double-byte code page.
 ZVDIALOGS_API int ByteLength(const QString& text);
-// The text without its last characters until it fits `maxBytes`.
-ZVDIALOGS_API QString CutToBytes(QString text, int maxBytes);
+// The text without its last characters until it fits `maxBytes`, counted by
+// `length` (a code page's own count; ByteLength when none is given).
+using ByteCounter = std::function<int(const QString&)>;
+ZVDIALOGS_API QString CutToBytes(QString text, int maxBytes, const ByteCounter& length = {});
 // True when the text may name an object: no "=", none of the characters
 // the box lists, no control character, not "." or "..".
 ZVDIALOGS_API bool IsObjectNameAccepted(const QString& text);

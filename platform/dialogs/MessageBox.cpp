@@ -57,15 +57,20 @@ MessBox::MessBox(QWidget* owner, const QString& title, const QString& prompt, co
 
     auto* row = new QHBoxLayout;
     row->addStretch();
+    // Enter answers the default: "OK" where there is one, else the first
+    // button (Yes of Yes/No), as the system's message boxes do.
+    qsizetype defaultIndex = 0;
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        if (SameCaption(captions[i], "OK")) {
+            defaultIndex = i;
+            break;
+        }
     for (int i = 0; i < captions.size(); ++i) {
         auto* button = new QPushButton(captions[i]);
         button->setObjectName(QString("Button%1").arg(i));
         button->setAutoDefault(false);
-        if (SameCaption(captions[i], "Cancel")) {
-            if (cancelIndex_ < 0) cancelIndex_ = i;
-        } else if (SameCaption(captions[i], "OK")) {
-            button->setDefault(true);
-        }
+        if (SameCaption(captions[i], "Cancel") && cancelIndex_ < 0) cancelIndex_ = i;
+        button->setDefault(i == defaultIndex);
         connect(button, &QPushButton::clicked, this, [this, i] { Press(i); });
         row->addWidget(button);
     }

@@ -1,18 +1,25 @@
 #include "guikit/HelpPage.h"
 
+#include "baselib/DataPath.h"
 #include "guikit/DesktopOpener.h"
 #include "guikit/TakeKeyboard.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QVBoxLayout>
+
+#include <functional>
 
 QString HelpPagePath(const QString& dataFolder) { return dataFolder + QStringLiteral("/help/index.html"); }
 
@@ -28,6 +35,13 @@ QString HelpTopicAt(const QWidget* widget) {
     return {};
 }
 
+QString HelpTopicOfKeyboard() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (const QWidget* modal = QApplication::activeModalWidget())
+        return HelpTopicAt(focus && focus->window() == modal ? focus : modal);
+    return HelpTopicAt(focus ? focus : QApplication::activeWindow());
+}
+
 namespace {
 
 QUrl PageAt(const QString& page, const QString& topic) {
@@ -36,11 +50,34 @@ QUrl PageAt(const QString& page, const QString& topic) {
     return url;
 }
 
+// Where the keyboard goes back to when the help window closes: the widget
+// that had it when help was asked for. Left alone, the window system hands
+// it to the help window's owner's main window, and what the user typed next
+// for the open Find and Replace dialog went into the source behind it.
+class KeyboardReturn : public QObject {
+public:
+    explicit KeyboardReturn(QObject* helpWindow) : QObject(helpWindow) { setObjectName(QStringLiteral("HelpReturn")); }
+    ~KeyboardReturn() override {
+        if (QWidget* back = to.data())
+            QTimer::singleShot(0, back, [back] {
+                if (back->window()->isVisible()) TakeKeyboard(*back->window(), back);
+            });
+    }
+    QPointer<QWidget> to;
+};
+
+void RememberKeyboard(QDialog& helpWindow) {
+    auto* back = helpWindow.findChild<QObject*>(QStringLiteral("HelpReturn"), Qt::FindDirectChildrenOnly);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() != &helpWindow) static_cast<KeyboardReturn*>(back)->to = focus;
+}
+
 // One help window: a second request brings it forward, at its topic.
 void ShowInWindow(QWidget* owner, const QString& page, const QString& topic) {
     if (auto* open = owner ? owner->window()->findChild<QDialog*>(QStringLiteral("HelpWindow")) : nullptr) {
         if (!topic.isEmpty())
             if (auto* text = open->findChild<QTextBrowser*>(QStringLiteral("HelpText"))) text->setSource(PageAt(page, topic));
+        RememberKeyboard(*open);
         TakeKeyboard(*open);
         return;
     }
@@ -48,6 +85,8 @@ void ShowInWindow(QWidget* owner, const QString& page, const QString& topic) {
     window->setObjectName(QStringLiteral("HelpWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setModal(false);
+    new KeyboardReturn(window);
+    RememberKeyboard(*window);
     auto* text = new QTextBrowser(window);
     text->setObjectName(QStringLiteral("HelpText"));
     text->setOpenExternalLinks(false);
@@ -81,4 +120,41 @@ bool ShowHelpPage(QWidget* owner, const QString& dataFolder, const QString& topi
     case DesktopOpenResult::NoProgram: showHere(); return true;
     }
     return false;
+}
+
+namespace {
+
+// F1 that no field of the dialog took: the dialog's help. Modal, the dialog
+// keeps the main window's F1 (an application shortcut) from running.
+class HelpKey : public QObject {
+public:
+    HelpKey(QDialog& dialog, std::function<void()> help) : QObject(&dialog), help_(std::move(help)) {
+        dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            help_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> help_;
+};
+
+}  // namespace
+
+void AddDialogHelp(QDialog& dialog, QDialogButtonBox& buttons) {
+    const auto help = [dialog = &dialog] {
+        const QWidget* focus = QApplication::focusWidget();
+        ShowHelpPage(dialog, QString::fromStdString(DataDirectory()),
+                     HelpTopicAt(focus && focus->window() == dialog ? focus : dialog));
+    };
+    QPushButton* button = buttons.addButton(QDialogButtonBox::Help);
+    button->setText(QObject::tr("&Help"));
+    button->setAutoDefault(false);
+    QObject::connect(&buttons, &QDialogButtonBox::helpRequested, &dialog, help);
+    new HelpKey(dialog, help);
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QDialog;
+class QDialogButtonBox;
 class QWidget;
 
 // "DATA/help/index.html".
@@ -24,3 +26,12 @@ GUIKIT_API bool ShowHelpPage(QWidget* owner, const QString& dataFolder, const QS
 // parent's; empty when none has one (the page's top).
 GUIKIT_API void SetHelpTopic(QWidget& widget, const char* topic);
 GUIKIT_API QString HelpTopicAt(const QWidget* widget);
+// The topic where the keyboard is: of the focused widget of the modal
+// dialog that is up (the dialog's own when the focus lies elsewhere), else
+// of the focused widget, else of the active window.
+GUIKIT_API QString HelpTopicOfKeyboard();
+
+// A dialog with a help topic: a "&Help" button in `buttons` and F1 anywhere
+// in the dialog open the installed page at the topic of the widget with the
+// keyboard (a modal dialog keeps the main window's F1 from running).
+GUIKIT_API void AddDialogHelp(QDialog& dialog, QDialogButtonBox& buttons);

@@ -1,4 +1,5 @@
 #include "methods/Executor.h"
+#include "methods/MarginHint.h"
 
 #include "methods/IncludeSearch.h"
 
@@ -25,13 +26,13 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The left margin the project's settings give the host, else the host's own default.
-int LeftMargin(const QStringList& settings) {
-    constexpr int kHostDefault = 2;
-    for (const QString& setting : settings)
-        if (setting.startsWith(QLatin1String("Leftinmargin="))) return setting.mid(13).toInt();
-    return kHostDefault;
+// How the log names an object: by its name, not
+// by the repository's id, which the user never sees.
+std::string NameOf(FrontEnd& frontEnd, const std::string& id) {
+    const auto object = frontEnd.Repository() ? frontEnd.Repository()->Object(id) : std::nullopt;
+    return object ? "the object " + object->name : "the object " + id;
 }
+
 
 // A run whose workbench is gone (killed, crashed) ends too rather than write
 // on into a workspace that the next workbench opens: each source is
@@ -88,6 +89,14 @@ QStringList MethodExecutor::VerifyByComponents(const MethodAction& action, Front
     std::vector<std::pair<std::string, QStringList>> groups;
     for (const QString& id : objectIds) {
         const std::string component = action.ComponentOf(ObjectModel::TypeOfId(id.toStdString()));
+        if (component.empty() && SourceOf(frontEnd, id.toStdString()).empty()) {
+            // Known without a source (an analysis met a reference to it): the
+            // host cannot verify it; the log says why, by its name.
+            frontEnd.Log().Add(kOperation, 2, id.toStdString(),
+                               NameOf(frontEnd, id.toStdString()) + " is not verified: it has no source file", {});
+            ++unverifiable_;
+            continue;
+        }
         if (component.empty()) {
             hostIds << id;
             continue;
@@ -148,7 +157,7 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     if (expand || regenerate) {
         if (objectIds.size() != 1) return refuse("the action " + action->id + " runs on one object at a time");
         source = SourceOf(frontEnd, objectIds.front().toStdString());
-        if (source.empty()) return refuse("the object " + objectIds.front().toStdString() + " has no source");
+        if (source.empty()) return refuse(NameOf(frontEnd, objectIds.front().toStdString()) + " has no source");
     }
     target_ = regenerate ? targets::PlanTarget(frontEnd, objectIds.front().toStdString(), source) : targets::Target{};
     // The decision resolution runs on the sources that hold the objects.
@@ -160,9 +169,9 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     operation_ = verify ? kOperation : actionId.toStdString();
     frontEnd_ = &frontEnd;
     finished_ = false;
-    done_ = errors_ = warnings_ = 0;
+    done_ = errors_ = warnings_ = unverifiable_ = 0;
     firstError_.clear();
-    leftMargin_ = LeftMargin(projectSettings);
+    margins_ = ProjectSourceMargins(frontEnd);
     outcomes_ = {};
     exitCode_ = -1;
     cancelled_ = false;
@@ -289,26 +298,29 @@ void MethodExecutor::Line(const QString& line) {
 
 std::string MethodExecutor::MarginHint() const {
     const QStringList place = firstError_.split(':');
-    if (place.size() < 3 || leftMargin_ <= 1 || place.back().toInt() != leftMargin_) return {};
+    if (place.size() < 3) return {};
     const QString file = place.mid(0, place.size() - 2).join(':');
     const int lineNumber = place[place.size() - 2].toInt();
     const auto path = frontEnd_->WorkspacePath(file.toStdString());
     QFile source(path ? Q(*path) : QString());
     if (lineNumber < 1 || !source.open(QIODevice::ReadOnly)) return {};
-    QByteArray text;
-    for (int n = 0; n < lineNumber && !source.atEnd(); ++n) text = source.readLine();
-    // Columns count bytes here: the margin is a byte column of the stored copy.
-    if (text.left(leftMargin_ - 1).trimmed().isEmpty()) return {};
-    return "; its text starts left of column " + std::to_string(leftMargin_) +
-           ": check the margins in Tools > Project Options";
+    // Columns count bytes here: the margins are byte columns of the stored copy.
+    QList<QByteArray> lines;
+    while (lines.size() < lineNumber && !source.atEnd()) {
+        QByteArray line = source.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        lines.append(std::move(line));
+    }
+    return margin_hint::HintFor(lines, margins_);
 }
 
 // One line at the end of a verify: how many sources came out good, relaxed
 // or bad, and how many the host could not verify at all.
 void MethodExecutor::Summarise(int exitCode) {
-    const int failed = int(ids_.size()) - done_;
+    const int failed = int(ids_.size()) - done_ + unverifiable_;
     const int kind = failed || outcomes_[2] ? 2 : outcomes_[1] ? 1 : 0;
-    std::string text = "Verified " + std::to_string(done_) + " of " + std::to_string(ids_.size()) + " sources: " +
+    std::string text = "Verified " + std::to_string(done_) + " of " + std::to_string(ids_.size() + unverifiable_) +
+                       " sources: " +
                        std::to_string(outcomes_[0]) + " good, " + std::to_string(outcomes_[1]) + " relaxed, " +
                        std::to_string(outcomes_[2]) + " bad, " + std::to_string(failed) + " failed";
     // The host's own account of a failure goes along (its first words).
@@ -331,7 +343,7 @@ void MethodExecutor::Finish(int exitCode) {
     finished_ = true;
     exitCode_ = cancelled_ ? -1 : exitCode;
     if (cancelled_) frontEnd_->Log().Add(operation_, -3, {}, "cancelled", {});
-    else if (operation_ == kOperation && !ids_.isEmpty()) Summarise(exitCode);
+    else if (operation_ == kOperation && (!ids_.isEmpty() || unverifiable_ > 0)) Summarise(exitCode);
     else if (exitCode < 0 || exitCode >= 2)
         frontEnd_->Log().Add(operation_, 2, {}, "the analysis host ended with " + std::to_string(exitCode),
                              process_ ? process_->readAllStandardError().toStdString() : std::string());

@@ -16,6 +16,7 @@
 #include "methods/Export.h"
 #include "methods/Methods.h"
 #include "methods/Targets.h"
+#include "workspace/SourceMargins.h"
 
 #include <QObject>
 #include <QProcess>
@@ -62,8 +63,8 @@ private:
     void Line(const QString& line);
     void Finish(int exitCode);
     void Summarise(int exitCode);
-    // A hint for a source whose first error stands at the left margin with
-    // text left of it: the margins most likely do not fit its columns.
+    // A hint for a bad source with text outside the margins before its
+    // first error: the margins most likely do not fit its columns.
     std::string MarginHint() const;
 
     QString hostPath_;
@@ -80,8 +81,9 @@ private:
     std::optional<int> exitPending_;
     int done_ = 0, exitCode_ = -1;
     int errors_ = 0, warnings_ = 0;  // of the source being reported
+    int unverifiable_ = 0;           // objects without a source, not handed to the host
     QString firstError_;  // "FILE:LINE:COLUMN" of the reported source's first error
-    int leftMargin_ = 2;  // the first column the host reads (the project's, else its default)
+    SourceMargins margins_;  // the columns the host reads (the project's, else its defaults)
     std::array<int, 3> outcomes_{};  // sources good, relaxed, bad so far
     bool cancelled_ = false, finished_ = true;
 };

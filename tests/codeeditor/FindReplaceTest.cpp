@@ -222,7 +222,7 @@ TEST_F(FindReplaceTest, ReplaceAllReportsItsCount) {
          "Performed 3 replacements"},
         {kPlainText, "HOURS ", "", false, kText,  // an empty replacement deletes
          " PAY = RATE * HOURS;\n IF > LIMIT THEN PAY = LIMIT * RATE;\n TOTAL = TOTAL + PAY; /* RATE */",
-         "Performed 1 replacement"},
+         "Performed 1 replacements"},  // one text for every count
         {kRegularExpression, "([A-Z]+) [*] ([A-Z]+)", "\\2 * \\1", false, kText,
          " PAY = HOURS * RATE;\n IF HOURS > LIMIT THEN PAY = RATE * LIMIT;\n TOTAL = TOTAL + PAY; /* RATE */",
          "Performed 2 replacements"},

@@ -94,34 +94,47 @@ TEST(PaneSearchTest, TemplatesTakeTheMatchAndItsGroups) {
     for (const auto& [replacement, expected] : cases) EXPECT_EQ(ExpandTemplate(replacement, match), expected) << replacement;
 }
 
-// A card image keeps its sequence number in columns 73-80 whatever a
-// replacement in columns 1-72 does to the length of the statement area.
-TEST(PaneSearchTest, AReplacementKeepsACardImagesSequenceNumberInItsColumns) {
+// The text past the project's right margin (a sequence number) keeps its
+// columns whatever a replacement in the statement columns does to their
+// length; a line that ends within the margin is never re-spaced, whatever
+// its length.
+TEST(PaneSearchTest, AReplacementKeepsTheTextPastTheRightMarginInItsColumns) {
     const auto card = [](const QString& statement, const QString& sequence = QStringLiteral("00010000")) {
         return statement.leftJustified(72, u' ') + sequence;
     };
     const QString numbered = card(QStringLiteral(" X = VALUE;"));
-    const QString plain = card(QStringLiteral(" X = VALUE;"), QStringLiteral("END OF  "));
+    const QString noted = card(QStringLiteral(" X = VALUE;"), QStringLiteral("END OF  "));
+    // Free form under margins 1-100: 80 columns by chance, no blank in 73-80.
+    const QString freeForm = QStringLiteral(" DELTAFIELDXY = 1;").leftJustified(72, u' ') + QStringLiteral("/*NOTE*/");
     const struct {
         const char* what;
         QString line;
         int start, length;
         QString replacement;
+        int rightMargin;
         std::optional<QString> expected;
     } cases[] = {
-        {"longer: blanks before column 73 give way", numbered, 5, 5, QStringLiteral("ACCOUNT_VALUE"),
+        {"longer: blanks before column 73 give way", numbered, 5, 5, QStringLiteral("ACCOUNT_VALUE"), 72,
          card(QStringLiteral(" X = ACCOUNT_VALUE;"))},
-        {"shorter: blanks fill up to column 73", numbered, 5, 5, QStringLiteral("V"), card(QStringLiteral(" X = V;"))},
-        {"no room left in columns 1-72", card(QString(71, u'A') + u' '), 0, 1, QStringLiteral("BBB"), std::nullopt},
-        {"exactly full", card(QString(70, u'A') + QStringLiteral("  ")), 0, 1, QStringLiteral("BBB"),
+        {"shorter: blanks fill up to column 73", numbered, 5, 5, QStringLiteral("V"), 72, card(QStringLiteral(" X = V;"))},
+        {"no room left in columns 1-72", card(QString(71, u'A') + u' '), 0, 1, QStringLiteral("BBB"), 72, std::nullopt},
+        {"exactly full", card(QString(70, u'A') + QStringLiteral("  ")), 0, 1, QStringLiteral("BBB"), 72,
          card(QStringLiteral("BBB") + QString(69, u'A'))},
-        {"a match reaching the number changes it", numbered, 70, 4, QStringLiteral("#"),
+        {"a match reaching past the margin changes the number", numbered, 70, 4, QStringLiteral("#"), 72,
          numbered.left(70) + u'#' + numbered.mid(74)},
-        {"columns 73-80 with a blank are no number", plain, 5, 5, QStringLiteral("LONGER_VALUE"),
-         plain.left(5) + QStringLiteral("LONGER_VALUE") + plain.mid(10)},
-        {"a short line takes the text as it is", QStringLiteral(" X = VALUE;"), 5, 5, QStringLiteral("W"), QStringLiteral(" X = W;")},
+        {"a note past the margin keeps its columns too", noted, 5, 5, QStringLiteral("LONGER_VALUE"), 72,
+         card(QStringLiteral(" X = LONGER_VALUE;"), QStringLiteral("END OF  "))},
+        {"a shorter line past a margin of 60", QStringLiteral(" X = VALUE;").leftJustified(60, u' ') + QStringLiteral("SEQ1"),
+         5, 5, QStringLiteral("V"), 60, QStringLiteral(" X = V;").leftJustified(60, u' ') + QStringLiteral("SEQ1")},
+        {"80 columns within margins 1-100 are free form", freeForm, 1, 5, QStringLiteral("DELTAFIELD"), 100,
+         QStringLiteral(" DELTAFIELDFIELDXY = 1;").leftJustified(77, u' ') + QStringLiteral("/*NOTE*/")},
+        {"a short line takes the text as it is", QStringLiteral(" X = VALUE;"), 5, 5, QStringLiteral("W"), 72,
+         QStringLiteral(" X = W;")},
+        {"no margin known: as it is", numbered, 5, 5, QStringLiteral("ACCOUNT_VALUE"), 0,
+         numbered.left(5) + QStringLiteral("ACCOUNT_VALUE") + numbered.mid(10)},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReplaceInCardImage(c.line, c.start, c.length, c.replacement), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceKeepingSequenceArea(c.line, c.start, c.length, c.replacement, c.rightMargin), c.expected) << c.what;
 }
 
 }  // namespace

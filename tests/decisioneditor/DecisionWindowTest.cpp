@@ -182,9 +182,9 @@ TEST_F(DecisionWindowTest, DeleteAllResolutionsAsksFirstAndLogsTheCount) {
     ASSERT_TRUE(window);
     ASSERT_EQ(Resolutions(), std::vector<std::string>({entry1_}));
     const auto unlinkAll = [&] { window->Command("mnuEditUnlinkAll")->trigger(); };
-    Answering("Delete the 1 decision resolutions", "&No", unlinkAll);
+    Answering("Delete the decision resolution shown", "&No", unlinkAll);
     EXPECT_EQ(Resolutions(), std::vector<std::string>({entry1_}));  // No keeps them
-    Answering("Delete the 1 decision resolutions", "&Yes", unlinkAll);
+    Answering("Delete the decision resolution shown", "&Yes", unlinkAll);
     EXPECT_TRUE(Resolutions().empty());
     auto* log = dynamic_cast<RecordingLog*>(&frontEnd_.Log());
     ASSERT_TRUE(log);
@@ -240,7 +240,7 @@ TEST_F(DecisionWindowTest, SavedChangesAreOfferedAgainAtTheNextStart) {
     // Someone else takes the link away; the history brings it back.
     Objects().Unlink(decision_, "ResolvesToPROGRAMENTRY", entry1_);
     DialogAnswerer answers;
-    answers.Expect({"", "1 logged modifications", {}}, "&Yes");
+    answers.Expect({"", "1 logged modification.", {}}, "&Yes");  // one modification: the singular text
     ASSERT_TRUE(Start());
     EXPECT_TRUE(answers.AllAnswered());
     EXPECT_EQ(Resolutions(), std::vector<std::string>({entry1_}));

@@ -34,7 +34,7 @@ void PressKey(QDialog& box, int key) {
     QApplication::sendEvent(box.focusWidget() ? box.focusWidget() : &box, &press);
 }
 
-TEST(DialogServiceTest, EscPressesCancelOrElseTheLastButtonAndEnterTheOkButton) {
+TEST(DialogServiceTest, EscPressesCancelOrElseTheLastButtonAndEnterTheOkButtonOrElseTheFirst) {
     const struct {
         QStringList captions;
         int key;
@@ -45,6 +45,9 @@ TEST(DialogServiceTest, EscPressesCancelOrElseTheLastButtonAndEnterTheOkButton) 
         {{"OK", "cancel"}, Qt::Key_Escape, "cancel"},     // any letter case
         {{"&Yes", "Cancel", "&No"}, Qt::Key_Escape, "Cancel"},
         {{"OK", "Cancel"}, Qt::Key_Return, "OK"},
+        {{"Cancel", "OK"}, Qt::Key_Return, "OK"},
+        {{"&Yes", "&No"}, Qt::Key_Return, "&Yes"},         // the history question
+        {{"&Yes", "&No", "Cancel"}, Qt::Key_Enter, "&Yes"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShowBoxAndDo(c.captions, [&](QDialog& box) { PressKey(box, c.key); }), c.answer)

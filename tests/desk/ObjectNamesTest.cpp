@@ -51,7 +51,19 @@ TEST(ObjectNamesTest, NamesAreCheckedForCharactersReservedWordsDotsAndUse) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(names::Check(QString::fromUtf8(c.name), c.rules, used), c.verdict) << c.name;
-    EXPECT_EQ(names::CutToLimit(QString(50, QChar(0x00e9))).toUtf8().size(), 48);  // two bytes each
+    // The limit counts bytes of the workspace locale's code page, not of UTF-8.
+    const QString kanji(25, QChar(0x6F22));
+    const struct {
+        int32_t locale;
+        QString name;
+        qsizetype kept;
+    } limits[] = {
+        {1041, kanji, 24},                   // Shift-JIS: two bytes each
+        {1042, kanji, 24},                   // Korean: two bytes each
+        {1033, QString(50, QChar(0x00e9)), 48},  // Windows-1252: one byte each
+        {0, kanji, 24},                      // no locale: the input box's count
+    };
+    for (const auto& l : limits) EXPECT_EQ(names::CutToLimit(l.name, names::NameBytesIn(l.locale)).size(), l.kept) << l.locale;
 }
 
 TEST(ObjectNamesTest, ANewObjectComesFromItsTemplateAndJoinsTheProject) {

@@ -1,12 +1,17 @@
 // The options dialog: which pages and choices it offers (the VISIBLE rule)
 // and what OK writes back.
 #include "guikit/OptionsDialog.h"
+#include "guikit/DesktopOpener.h"
 #include "dialogs/DialogService.h"
 #include "guikit/PaneGeometry.h"
 #include "workspace/Options.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
@@ -44,6 +49,37 @@ TEST(OptionsDialogTest, TheVisibleRule) {
     std::vector<bool> visible;
     for (const pugi::xml_node c : document.first_child().children()) visible.push_back(IsVisibleCase(c));
     EXPECT_EQ(visible, (std::vector<bool>{true, true, true, false, false, false}));
+}
+
+// A modal options dialog has its help: F1 in any of its fields and its Help
+// button open the page at the options topic (the main window's F1 waits
+// behind the modal dialog).
+TEST(OptionsDialogTest, F1AndTheHelpButtonOpenTheOptionsTopicWhileItIsModal) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Options.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kDocument);
+    file.close();
+    OptionsDocument options;
+    std::string error;
+    ASSERT_TRUE(options.Load(path.toStdString(), error));
+    RecordingDesktop desktop;
+    OptionsDialog dialog(nullptr, options, "Options");
+    QPushButton* help = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), "&Help");
+    QTimer::singleShot(0, &dialog, [&] {
+        QWidget* field = dialog.findChild<QTreeWidget*>("OptionPages");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        help->click();
+        dialog.reject();
+    });
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.exec();
+    ASSERT_EQ(desktop.handed.size(), 2);
+    for (const QString& handed : desktop.handed) EXPECT_TRUE(handed.endsWith("help/index.html#options")) << handed.toStdString();
 }
 
 TEST(OptionsDialogTest, OkWritesTheControlsIntoTheDocument) {

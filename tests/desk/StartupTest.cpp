@@ -1,9 +1,11 @@
 // The start-up's choice of a workspace: the command line, the start choice,
 // the deleted-workspace question, the prompt and going round after a failure.
+#include "frontend/desk/startup/OpenWorkspacePrompt.h"
 #include "frontend/desk/startup/StartupSequence.h"
 #include "workspace/Options.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,20 @@ TEST(StartupTest, TheStartChoiceIsReadAndWrittenInTheUserOptions) {
     bare.Document().load_string("<OPTIONS/>");
     EXPECT_EQ(ReadStartChoice(bare).onStart, "");
     EXPECT_FALSE(WriteStartChoice(bare, true));
+}
+
+// The caret is where the user types first: the new workspace's name, or
+// the file to open when a workspace is offered for opening.
+TEST(StartupTest, TheOpenOrNewPromptPutsTheCaretInTheFieldToTypeIn) {
+    const struct {
+        QString recent;
+        const char* field;
+    } cases[] = {{QString(), "edName"}, {QStringLiteral("/w/Bank.zvp"), "edFile"}};
+    for (const auto& c : cases) {
+        OpenWorkspacePrompt prompt(nullptr, QStringLiteral("/w"), c.recent, true);
+        ASSERT_NE(prompt.focusWidget(), nullptr) << c.field;
+        EXPECT_EQ(prompt.focusWidget()->objectName(), c.field);
+    }
 }
 
 }  // namespace

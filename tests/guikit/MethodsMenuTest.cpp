@@ -56,7 +56,7 @@ constexpr const char* kOptions = R"(<OPTIONS><CASE NAME="Zivolt">
     <CASE NAME="mnuMethods" CAPTION="&amp;Methods"><STRINGS>
       <STRING VALUE="-"/><STRING VALUE="VerifyAll"/><STRING VALUE="-"/><STRING VALUE="-"/>
       <STRING VALUE="EditSource"/><STRING VALUE="Profile"/><STRING VALUE="Named"/>
-      <STRING VALUE="Tool.Each"/><STRING VALUE="Tool.ByMethodId"/><STRING VALUE="Tool.None"/><STRING VALUE="-"/>
+      <STRING VALUE="Tool.Each"/><STRING VALUE="Tool.Lower"/><STRING VALUE="Tool.ByMethodId"/><STRING VALUE="Tool.None"/><STRING VALUE="-"/>
     </STRINGS></CASE>
     <CASE NAME="mnuProfiles" CAPTION="&amp;Profiles"><STRINGS>
       <STRING VALUE="Profile\Sep1"/><STRING VALUE="1ProfilerLast"/><STRING VALUE="2ProfilerLast"/>
@@ -83,6 +83,10 @@ constexpr const char* kOptions = R"(<OPTIONS><CASE NAME="Zivolt">
         <CASE NAME="FOLDER"><TEXT NAME="ProgID" VALUE="ZvTest.TypeTool/Other/ignored"/></CASE>
       </LIST>
       <LIST NAME="ObjectTypes"><CASE NAME="FOLDER" CHECKED="false"/></LIST>
+    </CASE>
+    <CASE NAME="Tool.Lower" ID="Tool.Lower" CAPTION="&amp;Lower">
+      <TEXT NAME="ProgID" VALUE="ZvTest.Tool"/>
+      <LIST NAME="Type" VALUE="object"/>
     </CASE>
     <CASE NAME="Tool.ByMethodId" ID="Tool.ByMethodId"><TEXT NAME="ProgID" VALUE=""/><TEXT NAME="MethodId" VALUE="Shared"/></CASE>
     <CASE NAME="Tool.None" ID="Tool.None" CAPTION="&amp;None"><TEXT NAME="MethodId" VALUE="Missing"/></CASE>
@@ -125,7 +129,7 @@ TEST_F(MethodsMenuTest, MenuSeparatorsStandOnlyBetweenItems) {
     for (QAction* action : methodsMenu->actions())
         shown.append(action->isSeparator() ? QStringLiteral("-") : action->objectName());
     EXPECT_EQ(shown.join(QLatin1Char(' ')),
-              QStringLiteral("VerifyAll - EditSource Profile Named Tool.Each Tool.ByMethodId Tool.None"));
+              QStringLiteral("VerifyAll - EditSource Profile Named Tool.Each Tool.Lower Tool.ByMethodId Tool.None"));
     EXPECT_TRUE(menu.Item(QStringLiteral("VerifyAll"))->popup);
     EXPECT_EQ(menu.Item(QStringLiteral("VerifyAll"))->caption, QStringLiteral("Verify"));  // the registry's caption
     // An item offered only in the browsers' pop-up exists without a menu; one offered nowhere does not.
@@ -166,6 +170,9 @@ TEST_F(MethodsMenuTest, DispatchRunsWhatTheTagNames) {
         // with its own tool uses it (method after "/", the rest ignored);
         // the first CASE of a type counts, not a later one.
         {"Tool.Each", {QStringLiteral("Other Tool.Each FOLDER#1"), QStringLiteral("Run Tool.Each VAZ#1")}},
+        // The type "Object" in any letter case.
+        {"Tool.Lower", {QStringLiteral("Run Tool.Lower FOLDER#1"), QStringLiteral("Run Tool.Lower VAZ#1"),
+                        QStringLiteral("Run Tool.Lower PLIINCLUDE#2")}},
         {"Tool.ByMethodId", {QStringLiteral("Other Tool.ByMethodId FOLDER#1")}},  // the workspace scope
         {"Tool.None", {QStringLiteral("error Method 'None' is not defined")}},
     };

@@ -204,7 +204,8 @@ TEST_F(UserSourcesTest, TextLeftOfTheMarginPointsToTheMarginOptions) {
     Registrator registrator(frontEnd);
     ASSERT_EQ(registrator.RegisterFiles({(in / "FROMCOL1.pli").string()}, "", nullptr).size(), 1u);
     const std::string program = IdOf("VAZ", "FROMCOL1.pli"), report = IdOf("VAZ", "ACCTRPT.pli");
-    const std::string hint = "; its text starts left of column 2: check the margins in Tools > Project Options";
+    const std::string hint =
+        "; its line 1 has text left of column 2, the First column: check the margins in Tools > Project Options";
     log.entries.clear();
     Verify({program, report});
     ASSERT_EQ(log.entries.size(), 3u);

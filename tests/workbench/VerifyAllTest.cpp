@@ -302,7 +302,8 @@ TEST_F(VerifyAllTest, ExpansionRunsThePreprocessorOnTheTextBesideTheSource) {
     EXPECT_FALSE(executor.Run("Expand.Pli.Editor", frontEnd, two));
     const std::string sourceless = Repository().NewObject("VAZ", "EMPTY.pli").id;
     EXPECT_FALSE(executor.Run("Expand.Pli.Editor", frontEnd, {QString::fromStdString(sourceless)}));
-    EXPECT_NE(log.entries.back().text.find("has no source"), std::string::npos);
+    EXPECT_NE(log.entries.back().text.find("the object EMPTY.pli has no source"), std::string::npos)
+        << log.entries.back().text;  // named as the user knows it, not by its id
 }
 
 // "Regenerate" writes the program and its include files beside a component

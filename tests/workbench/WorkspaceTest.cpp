@@ -12,6 +12,10 @@
 #include <QObject>
 #include <QThread>
 
+#include <cctype>
+#include <fstream>
+#include <set>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -323,6 +327,40 @@ TEST(WorkbenchStringsTest, ShippedTablesAreReadOnceAndAMissingOneIsLoggedOnce) {
     EXPECT_EQ(log.entries[0].operation, "Query Viewer");
     EXPECT_NE(log.entries[0].text.find("no-such-table.txt"), std::string::npos);
     EXPECT_EQ(ShippedStrings(ZIVO_DATA_DIR, "no-such-table.txt").loadError, log.entries[0].text);
+}
+
+// The frontend's table ships in English, Japanese and Korean, each with
+// every id of the English one and the same placeholders.
+TEST(WorkbenchStringsTest, TheLanguageTablesHoldEveryEnglishIdWithItsPlaceholders) {
+    const std::string folder = std::string(ZIVO_DATA_DIR) + "/strings/";
+    const auto placeholders = [](const std::string& text) {
+        std::set<std::string> found;
+        for (std::size_t at = text.find('%'); at != std::string::npos && at + 1 < text.size(); at = text.find('%', at + 1))
+            if (std::isdigit(static_cast<unsigned char>(text[at + 1]))) found.insert(text.substr(at, 2));
+        return found;
+    };
+    // The ids as the table's lines give them ("ID<TAB>text", '#' comments).
+    const auto ids = [](const std::string& path) {
+        std::ifstream file(path);
+        std::set<int> found;
+        for (std::string line; std::getline(file, line);)
+            if (!line.empty() && line[0] != '#') found.insert(std::stoi(line.substr(0, line.find('\t'))));
+        return found;
+    };
+    StringTable english;
+    std::string error;
+    ASSERT_TRUE(english.Load(folder + "frontend.txt", error)) << error;
+    const std::set<int> englishIds = ids(folder + "frontend.txt");
+    ASSERT_EQ(englishIds.size(), english.Size());
+    for (const char* language : {"frontend.ja.txt", "frontend.ko.txt"}) {
+        StringTable table;
+        ASSERT_TRUE(table.Load(folder + language, error)) << error;
+        EXPECT_EQ(ids(folder + language), englishIds) << language;
+        for (const int id : englishIds) {
+            EXPECT_FALSE(table.Text(id).empty()) << language << " " << id;
+            EXPECT_EQ(placeholders(table.Text(id)), placeholders(english.Text(id))) << language << " " << id;
+        }
+    }
 }
 
 // A component that records what it receives.

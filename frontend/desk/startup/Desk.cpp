@@ -473,7 +473,10 @@ void Desk::ShowProjectOptions() {
         DialogService::ErrorBox("Project Options", QString::fromStdString(error));
         return;
     }
-    OptionsDialog dialog(DialogService::Owner(), document, "Project Options", kOptionPages);
+    // The title names the project the options apply to.
+    OptionsDialog dialog(DialogService::Owner(), document,
+                         "Project Options - " + QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kCurrentProject)),
+                         kOptionPages);
     DialogService::ExecModal(dialog);
 }
 

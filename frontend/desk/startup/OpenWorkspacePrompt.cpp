@@ -84,6 +84,9 @@ OpenWorkspacePrompt::OpenWorkspacePrompt(QWidget* owner, const QString& defaultF
     for (QRadioButton* radio : {new_, open_}) connect(radio, &QRadioButton::toggled, this, [this] { UpdateState(); });
     (recentWorkspace.isEmpty() ? new_ : open_)->setChecked(true);
     UpdateState();
+    // The caret where the user types first: the new workspace's name, or the
+    // file to open (the radio buttons took it, and the name went nowhere).
+    (recentWorkspace.isEmpty() ? name_ : file_)->setFocus();
 }
 
 void OpenWorkspacePrompt::UpdateState() {

@@ -79,6 +79,11 @@ bool ViewsCommand(MainWindow& window, ToolWindow* active, const QString& verb, c
     if (verb == "targets") return DumpTargets(active, work, print), true;
     if (verb == "page") return DumpPage(active, print), true;
     if (verb == "link") return FollowLink(active, args.join(u' '), print);
+    if (verb == "desktop" && args.value(0) == "without-programs") {
+        // A desktop with no program for the help page: it shows in the program's own window.
+        g_desktop.answer = false;
+        return true;
+    }
     if (verb == "desktop") {
         print("desktop was handed:" + QString(g_desktop.handed.isEmpty() ? " nothing" : ""));
         for (const QString& path : std::exchange(g_desktop.handed, {})) print("  " + Relative(work, path));

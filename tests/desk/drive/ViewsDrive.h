@@ -11,6 +11,9 @@
 //   desktop                      (dump) the files handed to the desktop's
 //                                program since the last dump (a recorder
 //                                stands in for the desktop)
+//   desktop without-programs     from now on the desktop has no program for
+//                                what it is handed (the help shows in the
+//                                program's own window)
 //   exported DIR                 (dump) the files below DIR of the work folder
 //   register TYPE FILE           registers FILE as an object of TYPE of the
 //                                current project through the registration
