@@ -89,7 +89,9 @@ void ProgDDG_IA::State::AddInitialSites(CpliDeclare* declaration, int vertex) {
         variable->storage == CpliVarDeclare::sCONTROLLED)
         return;
     CpliConstructor* constructor = variable->GetTypeConstructor();
-    if (auto* array = NodeIf<CpliArrayConstructor>(constructor); array && !InitialOf(array)) constructor = array->GetItem();
+    // An array's INITIAL may stand on its elements' constructor.
+    if (auto* array = NodeIf<CpliArrayConstructor>(constructor); array && !InitialOf(array))
+        constructor = array->GetItem();
     if (CSequence* initial = InitialOf(constructor))
         for (long long at : layout.alias.GetVarLocations(variable, nullptr))
             if (at > 0) {

@@ -148,7 +148,8 @@ TEST_F(RulesEdgeCases, SpecializationWritesEveryFoldedReference) {
                         "   END;\n END SPM;\n"}});
     WriteFile(project / "none.xml", "<slice><definition><points></points></definition></slice>\n");
     const HostRun run =
-        Rules("specialize", {"PLIRules.OutPath=out/", "PLIRules.SliceName=S"}, {"--description", "none.xml", "SPM.pli"});
+        Rules("specialize", {"PLIRules.OutPath=out/", "PLIRules.SliceName=S"},
+              {"--description", "none.xml", "SPM.pli"});
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     // Where the literals stand on their lines is the layout's matter.
     const std::string out = ReadAll(project / "out" / "SPM_S.pli");
@@ -361,7 +362,8 @@ TEST_F(RulesEdgeCases, BranchPruning) {
         {"DO WHILE always false vanishes", {}, {"WHILE", "X=5;"}},
         // The SELECT stays while an earlier clause may be taken; the
         // clauses after the always-taken one can never run.
-        {"a SELECT with a possible clause before the always-taken one", {"WHEN(V=1)X=6;", "WHEN(1=1)X=7;", "OTHERWISE;"},
+        {"a SELECT with a possible clause before the always-taken one",
+         {"WHEN(V=1)X=6;", "WHEN(1=1)X=7;", "OTHERWISE;"},
          {"X=8;"}},
         {"a SELECT no clause of which runs, without OTHERWISE, disappears", {}, {"X=9;", "X=10;"}},
         {"a WHEN never taken keeps its conditions, its statement empty with its labels", {"WHEN(1=2)W:;"}, {"X=12;"}},
@@ -369,7 +371,8 @@ TEST_F(RulesEdgeCases, BranchPruning) {
     EXPECT_EQ(lines, whole) << text;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edgeCase);
-        for (const std::string& line : c.kept) EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        for (const std::string& line : c.kept)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
         for (const std::string& word : c.gone) EXPECT_EQ(WithoutBlanks(text).find(word), std::string::npos) << word;
     }
     EXPECT_TRUE(ParsesGood("out/BP_S.pli")) << text;
@@ -542,7 +545,9 @@ TEST_F(RulesEdgeCases, GlobalDeadCode) {
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edgeCase);
-        if (c.localDeadCodeFirst) ASSERT_EQ(Rules("deadcode", {}, {"sub/LOC.pli"}).code, 0);
+        if (c.localDeadCodeFirst) {
+            ASSERT_EQ(Rules("deadcode", {}, {"sub/LOC.pli"}).code, 0);
+        }
         const std::string out = "out" + std::to_string(++run);
         std::vector<std::string> settings{"PLIRules.OutPath=" + out + "/", "PLIRules.SliceName=D"};
         settings.insert(settings.end(), c.settings.begin(), c.settings.end());
@@ -568,7 +573,8 @@ TEST_F(RulesEdgeCases, MacroKeepingDeadCodeWriter) {
     WriteFile(project / "INCD.pli", " GONE: PROC;\n   DISPLAY('G');\n END GONE;\n");
     WriteFile(project / "INCU.pli", "   DCL   UU  FIXED BIN(31);\n");
     Verify({{"MAINP.pli",
-             " MAINP: PROC OPTIONS(MAIN);\n   DCL SUBA ENTRY EXTERNAL;\n   /* c */ CALL   SUBA ;  X = 1;\n END MAINP;\n"},
+             " MAINP: PROC OPTIONS(MAIN);\n   DCL SUBA ENTRY EXTERNAL;\n"
+             "   /* c */ CALL   SUBA ;  X = 1;\n END MAINP;\n"},
             {"SUBA.pli", R"( %DCL NM CHAR;
  %NM = 'SUBY';
  SUBA: PROC;
@@ -684,7 +690,8 @@ TEST_F(RulesEdgeCases, CallsInACircle) {
     EXPECT_EQ(FilesIn(project / "out", ".pli"), (std::vector<std::string>{"MA_D.pli", "PB_D.pli"}));
     const std::string ma = ReadAll(project / "out" / "MA_D.pli"), pb = ReadAll(project / "out" / "PB_D.pli");
     EXPECT_NE(ma.find("   CALL PB_D;\n   CALL MA_D;\n"), std::string::npos) << ma;
-    EXPECT_NE(pb.find(" PB_D: PROC;\n   DCL MA_D ENTRY EXTERNAL;\n   CALL MA_D;\n END PB_D;\n /* procedure PX_D deleted */"),
+    EXPECT_NE(pb.find(" PB_D: PROC;\n   DCL MA_D ENTRY EXTERNAL;\n   CALL MA_D;\n END PB_D;\n"
+                      " /* procedure PX_D deleted */"),
               std::string::npos)
         << pb;
 }
