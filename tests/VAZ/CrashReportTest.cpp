@@ -125,6 +125,13 @@ TEST(VAZCrashReportDeathTest, FaultWritesTheReport) {
     // the child takes the folder its parent made (named in the environment
     // it inherits) instead of making one of its own, left empty for good.
     constexpr const char* kFolderVariable = "ZIVO_TEST_CRASH_FOLDER";
+    const auto crashFolders = [] {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+            found += entry.path().filename().string().starts_with("vaz-crash-");
+        return found;
+    };
+    const int foldersBefore = crashFolders();
     char made[] = "/tmp/vaz-crash-XXXXXX";
     if (const char* parents = std::getenv(kFolderVariable)) std::snprintf(made, sizeof made, "%s", parents);
     else ASSERT_NE(mkdtemp(made), nullptr);
@@ -142,6 +149,7 @@ TEST(VAZCrashReportDeathTest, FaultWritesTheReport) {
     if (previous) setenv("TMPDIR", kept.c_str(), 1);
     else unsetenv("TMPDIR");
     unsetenv(kFolderVariable);
+    EXPECT_EQ(crashFolders(), foldersBefore + 1) << "a death test's child made a folder of its own";
     std::vector<std::string> reports;
     for (const auto& entry : std::filesystem::directory_iterator(made)) reports.push_back(ReadFile(entry.path()));
     std::filesystem::remove_all(made);
