@@ -1,6 +1,7 @@
 // The File menu: workspaces (open, new, delete, close, the recent ones), the
 // recent sources and new objects.
 #include "frontend/desk/MainWindowImpl.h"
+#include "services/registration/EncodingSettings.h"
 
 // "Recent Sources" stands after Print, before the recent workspaces.
 void MainWindow::Impl::BuildRecentSources() {
@@ -34,6 +35,10 @@ void MainWindow::WorkspaceOpened() {
     const QString logPath = QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(ActivityLogView::kFileName));
     if (!d_->frame->Log()->Load(logPath, error))
         frontEnd_.Log().Add("Activity Log", 1, {}, error.toStdString(), {});
+    // The texts read from now on in the workspace locale's language.
+    std::string stringsError;
+    if (!frontEnd_.UseStringsOf(WorkspaceLocale(frontEnd_), stringsError))
+        frontEnd_.Log().Add("Locale Settings", 1, {}, stringsError, {});
     // A layout file that cannot serve leaves the window as a new workspace has it.
     const std::unique_ptr<QSettings> layout = d_->OpenLayout();
     const auto saved = [&layout](const char* key) { return layout ? layout->value(QLatin1String(key)) : QVariant(); };

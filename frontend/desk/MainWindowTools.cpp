@@ -144,6 +144,18 @@ ToolWindow* MainWindow::OpenToolWindow(const QString& progId, const QString& act
     return d_->tools->Open(progId, actionId, objectId);
 }
 
+namespace {
+// A repository object of a type with sources whose source attribute is
+// empty: an analysis met a reference to it, nothing registered it.
+bool KnownWithoutSource(FrontEnd& frontEnd, const QString& objectId) {
+    const ObjectModel* repository = frontEnd.Repository();
+    const std::string id = objectId.toStdString();
+    const ModelEntityType* type = frontEnd.Model().Entity(ObjectModel::TypeOfId(id));
+    return repository && type && !type->sourceAttribute.empty() && repository->Object(id) &&
+           repository->Attribute(id, type->sourceAttribute).value_or(std::string()).empty();
+}
+}  // namespace
+
 QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStringList& objectIds) {
     QList<ToolWindow*> opened;
     const MethodAction* action = d_->methods.Action(actionId.toStdString());
@@ -155,6 +167,14 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
             continue;
         // An action that stands for several tools hands each object to its type's own.
         const QString opener = QString::fromStdString(action->opens.empty() ? action->id : action->OpenerOf(type));
+        if (opener == QLatin1String("EditSource") && KnownWithoutSource(frontEnd_, id)) {
+            // Nothing to edit, and the user is told.
+            const auto object = frontEnd_.Repository() ? frontEnd_.Repository()->Object(id.toStdString()) : std::nullopt;
+            d_->dialogs->Message(this, QMessageBox::Information, kProductName,
+                                 Text(frontEnd_.Strings().Fill(612, {object ? object->name : id.toStdString()})),
+                                 {QStringLiteral("OK")});
+            continue;
+        }
         ToolWindow* window = d_->tools->FindWindow(opener, id);
         if (window)
             window->Activate();

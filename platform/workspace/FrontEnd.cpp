@@ -33,6 +33,18 @@ bool FrontEnd::Start(std::string& error) {
            strings_.Load(dataFolder_ + "/strings/frontend.txt", error);
 }
 
+bool FrontEnd::UseStringsOf(int locale, std::string& error) {
+    // A locale id's low ten bits are its primary language.
+    constexpr int kLanguageMask = 0x3FF, kJapanese = 0x11, kKorean = 0x12;
+    const char* file = (locale & kLanguageMask) == kJapanese ? "frontend.ja.txt"
+                       : (locale & kLanguageMask) == kKorean ? "frontend.ko.txt"
+                                                             : "frontend.txt";
+    StringTable table;
+    if (!table.Load(dataFolder_ + "/strings/" + file, error)) return false;
+    strings_ = std::move(table);
+    return true;
+}
+
 std::string FrontEnd::GetZivoName(int kind) const {
     switch (kind) {
     case kInstallationFolder:

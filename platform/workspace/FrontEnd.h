@@ -166,6 +166,10 @@ public:
     // be read or the project's folder lies outside the workspace.
     bool ReadProjectOptions(OptionsDocument& document, std::string& error) const;
     const StringTable& Strings() const { return strings_; }
+    // The string table in the language of a locale id (the workspace's):
+    // Japanese, Korean, else English; false, the table kept, with `error`
+    // when it cannot be read.
+    bool UseStringsOf(int locale, std::string& error);
 
     bool OpenProject(const std::string& name);
     bool CreateProject(const std::string& name);

@@ -228,8 +228,12 @@ bool JavaVerify::Verify(FrontEnd& frontEnd, const QStringList& objectIds) {
         const std::string result = VerifySource(frontEnd, id);
         const bool failed = result != kVerified && result != kProblems;
         allVerified = allVerified && !failed;
-        frontEnd.Log().Add("Verify", failed ? 2 : result == kProblems ? 1 : 0, id,
-                           result == kVerified ? "Verified" : result == kProblems ? "Compiled with problems" : result, {});
+        // A missing runtime's result is a code; its line says what to set.
+        const std::string text = result == kVerified    ? std::string("Verified")
+                                 : result == kProblems  ? std::string("Compiled with problems")
+                                 : result == kNoRuntime ? JavaText(frontEnd, java_text::kNoRuntime)
+                                                        : result;
+        frontEnd.Log().Add("Verify", failed ? 2 : result == kProblems ? 1 : 0, id, text, {});
         if (frontEnd.CancelPressed()) break;
     }
     frontEnd.SetToolData({});

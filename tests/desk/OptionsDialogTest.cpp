@@ -55,15 +55,8 @@ TEST(OptionsDialogTest, TheVisibleRule) {
 // button open the page at the options topic (the main window's F1 waits
 // behind the modal dialog).
 TEST(OptionsDialogTest, F1AndTheHelpButtonOpenTheOptionsTopicWhileItIsModal) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("Options.xml");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kDocument);
-    file.close();
     OptionsDocument options;
-    std::string error;
-    ASSERT_TRUE(options.Load(path.toStdString(), error));
+    ASSERT_TRUE(options.Document().load_string(kDocument));
     RecordingDesktop desktop;
     OptionsDialog dialog(nullptr, options, "Options");
     QPushButton* help = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);

@@ -145,8 +145,14 @@ TEST_F(JavaVerifyRun, WithoutARuntimeEverySourceSaysSoAndTheBoxShowsOnce) {
     const std::string b = AddSource("B.java", "class B {}");
     EXPECT_EQ(VerifyBatch({a, b}, a), kNoRuntime);
     EXPECT_EQ(VerifyBatch({a, b}, b), kNoRuntime);
-    DialogService::SetHook(nullptr);
     EXPECT_EQ(boxes, 1);
+    // Each source's log line says why, not the result's code.
+    log.entries.clear();
+    verifier.Verify(frontEnd, {QString::fromStdString(a), QString::fromStdString(b)});
+    DialogService::SetHook(nullptr);
+    ASSERT_EQ(log.entries.size(), 2u);
+    for (const auto& entry : log.entries)
+        EXPECT_TRUE(entry.text.starts_with("Please specify path to JRE directory")) << entry.text;
     EXPECT_EQ(Status(b), kStatusFailed);
     const std::string line = ReadFile(ErrorsFile("B.java"));
     EXPECT_EQ(line.rfind("\"JAVAFILE\" \"com.acme.B.java\" 0 0 Error Change Settings - Please specify path to JRE", 0), 0u) << line;

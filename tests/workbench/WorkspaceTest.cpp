@@ -363,6 +363,21 @@ TEST(WorkbenchStringsTest, TheLanguageTablesHoldEveryEnglishIdWithItsPlaceholder
     }
 }
 
+// The workspace locale chooses the table's language, English for any other.
+TEST(WorkbenchStringsTest, TheLocaleChoosesTheTablesLanguage) {
+    FrontEnd frontEnd(ZIVO_DATA_DIR);
+    std::string error;
+    ASSERT_TRUE(frontEnd.Start(error)) << error;
+    const std::pair<int, const char*> languages[] = {{1033, "C&lose Workspace"},
+                                                    {1041, "ワークスペースを閉じる(&L)"},
+                                                    {1042, "작업 영역 닫기(&L)"},
+                                                    {1049, "C&lose Workspace"}};
+    for (const auto& [locale, text] : languages) {
+        ASSERT_TRUE(frontEnd.UseStringsOf(locale, error)) << error;
+        EXPECT_EQ(frontEnd.Strings().Text(152), text) << locale;
+    }
+}
+
 // A component that records what it receives.
 class RecordingComponent : public QObject, public LanguageComponent {
     Q_OBJECT

@@ -102,8 +102,7 @@ AskForVerifyDialog::AskForVerifyDialog(QWidget* owner, int count, const QString&
     ok->setObjectName("cmdOK");
     auto* cancel = new QPushButton("Cancel");
     cancel->setObjectName("cmdCancel");
-    for (QPushButton* button : {ok, cancel}) button->setAutoDefault(false);
-    ok->setDefault(true);  // Enter answers OK unless a button has the focus
+    for (QPushButton* button : {ok, cancel}) button->setAutoDefault(false);  // Enter presses nothing
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;
@@ -161,7 +160,6 @@ void AskForVerifyDialog::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
-        else accept();
         return;
     default: QDialog::keyPressEvent(event);
     }
