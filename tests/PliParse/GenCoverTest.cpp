@@ -495,6 +495,49 @@ TEST_F(GenCoverTest, EveryOperatorPairComesBackGroupedAsWritten) {
     for (const Case& c : OperatorCases()) EXPECT_TRUE(covered.count(c.what)) << c.what << " never parses clean";
 }
 
+// An operation a rule builds has no source parentheses: the writer brackets
+// an operand where the grouping would read it otherwise. Each statement's
+// operands lose their parentheses' marks, as such a tree has none; written
+// plainly and read again, it groups as it did.
+TEST_F(GenCoverTest, OperandsWithoutSourceParenthesesAreBracketedByTheirGrouping) {
+    std::ofstream out(project_ / "T.pli", std::ios::binary);
+    out << " CV: PROC;\n DCL (A, B, C, X) FIXED BINARY (31);\n";
+    for (const Case& c : OperatorCases()) out << ' ' << c.text << '\n';
+    out << " END CV;\n";
+    out.close();
+    ASSERT_NE(ParseFile("T.pli"), nullptr);
+    std::vector<int> said = Numbers();
+    std::sort(said.begin(), said.end());
+    std::vector<std::string> grouped;
+    for (CNode* statement : Written()) {
+        grouped.push_back(Shape(statement));
+        std::vector<CNode*> pending{statement};
+        while (!pending.empty()) {
+            CNode* node = pending.back();
+            pending.pop_back();
+            if (auto* expression = NodeIf<CpliExpr>(node)) {
+                expression->SetLp(KeyLex());
+                expression->SetRp(KeyLex());
+            }
+            for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+                if (slot->Get()) pending.push_back(slot->Get());
+        }
+    }
+    GenTreeText(program_, u"bare.pli");
+    std::ifstream in(project_ / "bare.pli", std::ios::binary);
+    std::ostringstream written;
+    written << in.rdbuf();
+    ASSERT_NE(ParseFile("bare.pli"), nullptr);
+    std::vector<int> saidAgain = Numbers();
+    std::sort(saidAgain.begin(), saidAgain.end());
+    EXPECT_EQ(saidAgain, said) << written.str();
+    std::vector<std::string> again;
+    for (CNode* statement : Written()) again.push_back(Shape(statement));
+    ASSERT_EQ(again.size(), grouped.size()) << written.str();
+    for (std::size_t k = 0; k < grouped.size(); ++k)
+        EXPECT_EQ(again[k], grouped[k]) << OperatorCases()[k].text << "\n" << written.str();
+}
+
 TEST_F(GenCoverTest, EveryStatementOptionComesBack) {
     std::set<std::string> covered;
     const std::string frame =

@@ -81,6 +81,16 @@ const Case kCases[] = {
      "PUT LIST(S);\n"
      "END T;\n",
      "\n11 1.5 6.000000E+00 '01010'B '1010'B\n"},
+    // "**" and the prefix operators group from the right.
+    {"the grouping of powers and signs",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL (X, Y, Z) FIXED BIN(31);\n"
+     "X = -2 ** 2;\n"
+     "Y = 2 ** 3 ** 2;\n"
+     "Z = (-2) ** 2;\n"
+     "PUT SKIP LIST(X, Y, Z);\n"
+     "END T;\n",
+     "\n-4 512 4\n"},
     {"structures, arrays and INITIAL",
      "T: PROC OPTIONS(MAIN);\n"
      "DCL A(5) FIXED BIN(15) INIT(1, (2)7, *, 9), I FIXED BIN(15);\n"
