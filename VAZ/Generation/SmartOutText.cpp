@@ -763,7 +763,6 @@ void SmartOutText::CopyMemberOptionsLines(int member) {
     currentReader_ = file;
 }
 
-
 // A member that gives the writer no statement (comments, and the %INCLUDE
 // statements of such members) is written where the text passes it: its
 // comments, those of its members in their places among them. A member whose
