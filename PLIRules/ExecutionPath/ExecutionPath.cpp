@@ -62,12 +62,20 @@ CNode* EnclosingSelect(CNode* node) {
     return node;
 }
 
+// Whether the vertex ends the program's paths without being the statement an
+// arc of the branch leads to: the program's END after an arm that loops for
+// ever is where the other arm ends, not a statement the branch chooses.
+bool EndsThePathsBeyondTheArc(const ProgCFGBuilder& builder, const ProgControlDep& d) {
+    return d.dependent != d.target && builder.Nodes()[std::size_t(d.dependent)].outArcs.empty();
+}
+
 // Each dependence under the condition of its arc; one that a call carries
 // into its callee is under the condition of the arc that decides the call.
 void WriteDependences(const ProgCFGBuilder& builder, std::span<const ProgControlDep> dependences,
                       ControlDepWriter& writer) {
     auto statementOf = [&](int vertex) { return builder.Nodes()[std::size_t(vertex)].statement; };
     for (const ProgControlDep& d : dependences) {
+        if (EndsThePathsBeyondTheArc(builder, d)) continue;
         CNode* dependent = statementOf(d.dependent);
         CNode* branch = statementOf(d.branch);
         if (dependent && branch) writer.Write(dependent, branch, ArcCondition(branch, statementOf(d.target)));

@@ -25,15 +25,19 @@ enum Table {
     kPorts = 5,
     kPortValues = 6,
     kDecisions = -1,
+    // The "ArcId" attributes the execution paths give the arcs' targets.
+    kArcIds = -2,
+    // Table 5 as the DL/I analysis writes it.
+    kDliPorts = -5,
 };
 
 // The rules mode that writes a table: the execution paths come from
 // `rules paths`, the decisions resolved from `rules resolve`, the port
-// values from `rules ims`, the others from `rules gdf`.
+// values and the DL/I ports from `rules ims`, the others from `rules gdf`.
 std::string ModeOf(Table table) {
     if (table == kDecisions) return "resolve";
-    if (table == kPortValues) return "ims";
-    return table == kArcs || table == kDependences ? "paths" : "gdf";
+    if (table == kPortValues || table == kDliPorts) return "ims";
+    return table == kArcs || table == kDependences || table == kArcIds ? "paths" : "gdf";
 }
 
 struct Row {
@@ -95,6 +99,7 @@ protected:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Lines lines = Messages(ModeOf(rows[i].table), sources[i]);
             const Lines records = rows[i].table == kDecisions ? DecisionLines(workspace, sources[i])
+                                  : rows[i].table == kArcIds  ? ArcIdLines(workspace, sources[i])
                                                               : TableLines(workspace, sources[i], rows[i].table);
             lines.insert(lines.end(), records.begin(), records.end());
             tables.push_back(lines);
@@ -147,6 +152,35 @@ protected:
                         repository->AttributeValue(to, "Direction").value_or("?");
             lines.push_back(line);
         }
+        return lines;
+    }
+
+    // The "ArcId" attributes of `source`'s execution paths, one line each:
+    // the node that holds it (as verify recorded it; a node of the paths
+    // run's own as "paths" and its label), then the arc's source.
+    static Lines ArcIdLines(const std::string& workspace, const std::string& source) {
+        Lines lines;
+        auto repository = Workspace(workspace);
+        FlowRecords flow;
+        if (!repository || !repository->ReadFlow(source + ":paths", flow)) return lines;
+        std::map<unsigned, std::string> labels;
+        for (const FlowNodeRecord& node : flow.nodes) labels[node.id] = node.text;
+        std::map<unsigned, std::string> verified;
+        const auto owners = repository->ReadXref(source);
+        for (const auto& [owner, xref] : owners)
+            if (owner == source)
+                for (const XrefEntityRecord& entity : xref.entities) verified[entity.id] = entity.kind + " " + entity.text;
+        auto label = [&](unsigned id) {
+            const auto found = labels.find(id);
+            return found == labels.end() ? std::string("?") : found->second;
+        };
+        for (const auto& [owner, xref] : owners)
+            for (const XrefAttrRecord& attr : xref.attributes) {
+                if (owner != source + ":paths" || attr.name != "ArcId") continue;
+                const auto holder = verified.find(attr.entity);
+                lines.push_back((holder != verified.end() ? holder->second : "paths " + label(attr.entity)) + " <- " +
+                                label(unsigned(std::stoul(attr.value, nullptr, 16))));
+            }
         return lines;
     }
 
@@ -210,6 +244,7 @@ protected:
                                 (d.condition ? " if " + name(d.condition) : ""));
             break;
         case kPorts:
+        case kDliPorts:
             for (const FlowExtRelationRecord& e : flow.extRelations)
                 lines.push_back(e.direction + " " + e.entity + " " + e.portKind + " " + e.portName + " #" +
                                 std::to_string(e.position) + " " + name(e.data) + " @" + std::to_string(e.location) +
@@ -221,6 +256,7 @@ protected:
                                 " " + v.value + " " + v.direction + " in " + v.procedure);
             break;
         case kDecisions:
+        case kArcIds:
             break;
         }
         return lines;
@@ -887,6 +923,70 @@ TEST_F(FlowEdgeCasesTest, PortsOfTheCrossReferenceRecordsAreWrittenOnce) {
             kPorts,
             {"IN DATAPORT FILE $MAIN.1.3.14.0 #0 REC @1/80 dynamic",
              "OUT DATAPORT FILE $MAIN.1.3.14.0 #1 KEY @81/8 dynamic"}}});
+}
+
+}  // namespace
+
+namespace {
+
+// The execution paths at their edges: a program without a statement to
+// run, a statement the parser split, calls that return to where they were
+// made, a statement that jumps to itself, a callee reached twice under one
+// branch.
+TEST_F(FlowEdgeCasesTest, ExecutionPathsAtTheirEdges) {
+    const std::string calls = R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL (X, Y, Z) FIXED BIN(31);
+   IF X > 0 THEN CALL P;
+   Y = 1;
+   CALL P;
+   Z = 2;
+ P: PROC;
+   X = 3;
+ END P;
+ END $MAIN;
+)";
+    Check({
+        {"a package of declarations has no arc", " $MAIN: PACKAGE;\n   DCL X FIXED BIN(31) STATIC;\n END $MAIN;\n",
+         kArcs, {}},
+        {"and no dependence", " $MAIN: PACKAGE;\n   DCL X FIXED BIN(31) STATIC;\n END $MAIN;\n", kDependences, {}},
+        {"an arc into a split statement marks its written form",
+         Main("   DCL (A, B, X) FIXED BIN(31);\n   X = 0;\n   A, B = X;\n"), kArcIds,
+         // The declarations' written form has no record of its own; the
+         // parser's second statement no text.
+         {"PORT $MAIN : ENTRY <- $MAIN : PROC OPTIONS ( MAIN  )", "paths ? <- $MAIN : ENTRY", "ASSIGN X = 0 <- DECLARE  (  A  ,  B  ,  X  )  FIXED BINARY ( 31 )",
+          "ASSIGN A ,  B =  X <- A ,  B =  X", "STAT END  $MAIN <- "}},
+        {"a callee returns only to the statement that called it", calls, kDependences,
+         {"CALL P ( ) on IF X > 0 if X > 0"}},
+        {"the end of the program depends on nothing", Main("   DCL X FIXED BIN(31);\n   IF X > 0 THEN X = 2;\n"),
+         kDependences, {"X = 2 on IF X > 0 if X > 0"}},
+        {"a statement that jumps to itself decides nothing",
+         Main("   DCL (X, Y) FIXED BIN(31);\n   IF X > 0 THEN L: GO TO L;\n   Y = 1;\n"), kDependences,
+         {"L : GO TO L on IF X > 0 if X > 0", "Y = 1 on IF X > 0"}},
+        {"a callee reached twice under one branch depends on it once", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL (X, Y) FIXED BIN(31);
+   IF X > 1 THEN DO; CALL Q; CALL Q; END;
+ Q: PROC;
+   Y = 4;
+ END Q;
+ END $MAIN;
+)",
+         kDependences,
+         {"DO on IF X > 1 if X > 1", "CALL Q ( ) on IF X > 1 if X > 1", "CALL Q ( ) on IF X > 1 if X > 1",
+          "END on IF X > 1 if X > 1", "Q : PROC on IF X > 1 if X > 1", "Q : ENTRY on IF X > 1 if X > 1",
+          "Y = 4 on IF X > 1 if X > 1", "END  Q on IF X > 1 if X > 1"}},
+    });
+    // The empty program is counted and marked all the same.
+    std::istringstream said(said_.at("paths"));
+    std::string line;
+    std::getline(said, line);
+    EXPECT_EQ(line, "source " + SourceName(0) + ".pli");
+    std::getline(said, line);
+    EXPECT_EQ(line, "node count: 0");
+    auto repository = Workspace((project / "ws.db").string());
+    ASSERT_TRUE(repository);
+    const std::optional<std::string> program = repository->FindObjectId("VAZ", "Name", SourceName(0) + ".pli");
+    ASSERT_TRUE(program);
+    EXPECT_EQ(repository->AttributeValue(*program, "ControlFlow"), "true");
 }
 
 }  // namespace
