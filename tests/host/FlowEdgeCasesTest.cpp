@@ -990,3 +990,39 @@ TEST_F(FlowEdgeCasesTest, ExecutionPathsAtTheirEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kGetUnique = R"( $MAIN: PROC(IO_PTR, DB_PTR) OPTIONS(MAIN);
+   DCL (IO_PTR, DB_PTR) POINTER;
+   DCL 1 DB_PCB BASED(DB_PTR), 2 DBD_NAME CHAR(8), 2 STATUS CHAR(2);
+   DCL GU_FUNC CHAR(4) STATIC INIT('GU  ');
+   DCL THREE FIXED BIN(31) STATIC INIT(3);
+   DCL 1 CUSTOMER, 2 CUST_ID CHAR(8), 2 CUST_NAME CHAR(40);
+   CALL PLITDLI(THREE, GU_FUNC, DB_PCB, CUSTOMER);
+ END $MAIN;
+)";
+
+// The DL/I analysis with the PCBs of two PSBs, and a program without a DL/I
+// call: the names reach the PSB reader last first, the PCB names of an
+// argument reach the ports in the reverse of their values' order.
+TEST_F(FlowEdgeCasesTest, TheDliAnalysisTakesEveryPsbAndWritesPortsOnlyForDliCalls) {
+    std::filesystem::copy(std::filesystem::path(ZIVO_FIXTURES_DIR) / "host" / "ims" / "PSB", project / "PSB");
+    host_test::WriteFile(project / "PSB" / "ORDPSB.psb",
+                         "         PCB   TYPE=DB,DBDNAME=ORDDB,PCBNAME=ORDPCB\n"
+                         "         PSBGEN LANG=PL/I,PSBNAME=ORDPSB,CMPAT=YES\n         END\n");
+    const std::string call = "PLITDLI (  THREE ,  GU_FUNC ,  DB_PCB ,  CUSTOMER )";
+    const std::string other = Main("   DCL EXTP ENTRY(FIXED BIN(31)) EXTERNAL;\n   CALL EXTP(7);\n");
+    Check({{"two PSBs give the PCB argument a value each", kGetUnique, kPortValues,
+            {call + " #0 THREE Data 3 OUT in $MAIN", call + " #1 GU_FUNC Data 'GU  ' OUT in $MAIN",
+             call + " #2 DB_PTR PCB Ptr ORDPSB.ORDPCB OUT in $MAIN",
+             call + " #2 DB_PTR PCB Ptr CUSTPSB.CUSTPCB OUT in $MAIN"}},
+           {"and a port each, the last value first", kGetUnique, kDliPorts,
+            {"IN DATAPORT IMS CUSTDB #0 CUSTOMER @27/48", "IN DATAPORT IMS ORDDB #0 CUSTOMER @27/48"}},
+           {"a program without a DL/I call has values", other, kPortValues,
+            {"EXTP (  7 ) #0 7 Data 7 OUT in $MAIN", "- #0 7 Data 7 IN in EXTP"}},
+           {"but no DL/I port", other, kDliPorts, {}}},
+          {"PLIRules.PSB=CUSTPSB,ORDPSB"});
+}
+
+}  // namespace
