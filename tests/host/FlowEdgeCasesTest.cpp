@@ -1026,3 +1026,22 @@ TEST_F(FlowEdgeCasesTest, TheDliAnalysisTakesEveryPsbAndWritesPortsOnlyForDliCal
 }
 
 }  // namespace
+
+namespace {
+
+// An EXEC CICS command writes only into the options that receive data: a
+// variable it sends keeps its value for a later decision, one it receives
+// into does not.
+TEST_F(FlowEdgeCasesTest, ACicsCommandChangesOnlyWhatItReceives) {
+    Check({{"a map name sent, then a map name received into", Main(R"(   DCL (MAPN, GOT) CHAR(8);
+   MAPN = 'M1';
+   GOT = 'M2';
+   EXEC CICS SEND FROM(MAPN) LENGTH(8);
+   EXEC CICS RECEIVE INTO(GOT);
+   EXEC CICS SEND MAP(MAPN);
+   EXEC CICS SEND MAP(GOT);
+)"),
+            kDecisions, {"MAPN Completed -> M1.M1", "GOT"}}});
+}
+
+}  // namespace
