@@ -114,8 +114,11 @@ void ExportInProcExecutionPath(const ProgCFGBuilder& builder, const CFGNode& uni
         const CFGNode& source = builder.Nodes()[std::size_t(arc.source)];
         const CFGNode& target = builder.Nodes()[std::size_t(arc.target)];
         table.Add(ControlFlowKind(source.statement, outArcs[arc.source]), source, target);
-        // A declaration is no place control arrives at for a reader.
-        if (!source.statement || !target.statement || NodeIf<CpliDeclare>(target.statement)) continue;
+        // A declaration is no place control arrives at for a reader, nor is
+        // the DECLARE statement that holds it.
+        if (!source.statement || !target.statement || NodeIf<CpliDeclare>(target.statement) ||
+            NodeIf<CpliDeclareStatement>(target.statement))
+            continue;
         const String id = GdfDB::GetRestoredCWID(crossweb::Crossweb.CreateCWID(source.statement));
         crossweb::Crossweb.GenAttr(SourceForm(target.statement), String(u"ArcId"), id);
     }

@@ -951,9 +951,9 @@ TEST_F(FlowEdgeCasesTest, ExecutionPathsAtTheirEdges) {
         {"and no dependence", " $MAIN: PACKAGE;\n   DCL X FIXED BIN(31) STATIC;\n END $MAIN;\n", kDependences, {}},
         {"an arc into a split statement marks its written form",
          Main("   DCL (A, B, X) FIXED BIN(31);\n   X = 0;\n   A, B = X;\n"), kArcIds,
-         // The declarations' written form has no record of its own; the
-         // parser's second statement no text.
-         {"PORT $MAIN : ENTRY <- $MAIN : PROC OPTIONS ( MAIN  )", "paths ? <- $MAIN : ENTRY", "ASSIGN X = 0 <- DECLARE  (  A  ,  B  ,  X  )  FIXED BINARY ( 31 )",
+         // Not the DECLARE statement; the parser's second statement has no
+         // text of its own.
+         {"PORT $MAIN : ENTRY <- $MAIN : PROC OPTIONS ( MAIN  )", "ASSIGN X = 0 <- DECLARE  (  A  ,  B  ,  X  )  FIXED BINARY ( 31 )",
           "ASSIGN A ,  B =  X <- A ,  B =  X", "STAT END  $MAIN <- "}},
         {"a callee returns only to the statement that called it", calls, kDependences,
          {"CALL P ( ) on IF X > 0 if X > 0"}},
