@@ -169,7 +169,8 @@ protected:
         const auto owners = repository->ReadXref(source);
         for (const auto& [owner, xref] : owners)
             if (owner == source)
-                for (const XrefEntityRecord& entity : xref.entities) verified[entity.id] = entity.kind + " " + entity.text;
+                for (const XrefEntityRecord& entity : xref.entities)
+                    verified[entity.id] = entity.kind + " " + entity.text;
         auto label = [&](unsigned id) {
             const auto found = labels.find(id);
             return found == labels.end() ? std::string("?") : found->second;
@@ -953,7 +954,8 @@ TEST_F(FlowEdgeCasesTest, ExecutionPathsAtTheirEdges) {
          Main("   DCL (A, B, X) FIXED BIN(31);\n   X = 0;\n   A, B = X;\n"), kArcIds,
          // Not the DECLARE statement; the parser's second statement has no
          // text of its own.
-         {"PORT $MAIN : ENTRY <- $MAIN : PROC OPTIONS ( MAIN  )", "ASSIGN X = 0 <- DECLARE  (  A  ,  B  ,  X  )  FIXED BINARY ( 31 )",
+         {"PORT $MAIN : ENTRY <- $MAIN : PROC OPTIONS ( MAIN  )",
+          "ASSIGN X = 0 <- DECLARE  (  A  ,  B  ,  X  )  FIXED BINARY ( 31 )",
           "ASSIGN A ,  B =  X <- A ,  B =  X", "STAT END  $MAIN <- "}},
         {"a callee returns only to the statement that called it", calls, kDependences,
          {"CALL P ( ) on IF X > 0 if X > 0"}},

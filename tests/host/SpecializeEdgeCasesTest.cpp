@@ -43,7 +43,8 @@ protected:
         EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
         std::vector<std::string> args{"--set", "PLIRules.OutPath=out/", "--set", "PLIRules.SliceName=S"};
         for (const std::string& setting : c.settings) args.insert(args.end(), {"--set", setting});
-        args.insert(args.end(), {"rules", "specialize", "--workspace", workspace, "--description", "none.xml", "SP.pli"});
+        args.insert(args.end(),
+                    {"rules", "specialize", "--workspace", workspace, "--description", "none.xml", "SP.pli"});
         const host_test::HostRun run = Host(args);
         EXPECT_EQ(run.code, 0) << run.out << run.err;
         const std::string out = ReadAll(project / "out" / "SP_S.pli");
