@@ -32,6 +32,15 @@ const char* const kUnreachable = R"( SP: PROC OPTIONS(MAIN);
  END SP;
 )";
 
+// `program` under the name the specialization gives it.
+std::string Renamed(std::string program) {
+    for (const char* name : {" SP:", " SP;"}) {
+        const std::size_t at = program.find(name);
+        if (at != std::string::npos) program.insert(at + 3, "_S");
+    }
+    return program;
+}
+
 class SpecializeEdgeCases : public host_test::HostTest {
 protected:
     // The program as specialized, from the line after the header's end.
@@ -58,19 +67,7 @@ protected:
 TEST_F(SpecializeEdgeCases, UnreachableCodeIsRemovedOnlyWhenAsked) {
     const Case cases[] = {
         {"not asked: the program is unchanged", {"PLIRules.RemoveUnreachableCode=no"}, kUnreachable,
-         R"( SP_S: PROC OPTIONS(MAIN);
-   DCL X FIXED BIN(31) EXTERNAL;
-   GO TO L;
-   X = 2;
-   DO; X = 5; END;
- L: X = 3;
-   CALL IN;
- IN: PROC;
-   RETURN;
-   X = 4;
- END IN;
- END SP_S;
-)"},
+         Renamed(kUnreachable)},
         {"asked: a group goes whole, a nested procedure's statement too", {"PLIRules.RemoveUnreachableCode=yes"},
          // The layout-keeping writer keeps a cut statement's lines, empty.
          kUnreachable, R"( SP_S: PROC OPTIONS(MAIN);
