@@ -520,7 +520,8 @@ void ProgCPInfo::Analysis::KillPoints(CNode* statement, State& out) const {
         bool killed = slot.killedEverywhere || (calls && slot.killedByCalls);
         if (!killed && opaque) {
             VisitSubtree(statement, [&](CNode* node) {
-                if (killed || (node != statement && graph.VertexOf(node) >= 0)) return false;
+                if (killed || (node != statement && graph.VertexOf(node) >= 0) || IsReadOnlyCICSOption(node))
+                    return false;
                 if (auto* var = NodeIf<CpliVar>(node)) killed = slot.references.count(var) != 0;
                 return true;
             });
@@ -677,9 +678,10 @@ State ProgCPInfo::Analysis::TransferOwn(CNode* statement, const State& in) const
     }
     if (!ReadOnlyStatement(statement)) {
         // Everything it holds that is not a statement of its own in the graph
-        // (the parts of an EXEC, say) may be written by it.
+        // (the parts of an EXEC, say) may be written by it, but for the
+        // options a CICS command only reads.
         VisitSubtree(statement, [&](CNode* node) {
-            if (node != statement && graph.VertexOf(node) >= 0) return false;
+            if ((node != statement && graph.VertexOf(node) >= 0) || IsReadOnlyCICSOption(node)) return false;
             if (auto* var = NodeIf<CpliVar>(node)) kill(var);
             return true;
         });

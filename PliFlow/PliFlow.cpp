@@ -173,6 +173,13 @@ struct CICSExchangedOption {
 };
 const CICSExchangedOption kCICSExchangedOptions[] = {{u"LINK", u"COMMAREA"}};
 
+// The options every command only reads: the data it sends or writes and the
+// names of the resources it works on. Other options may be written back
+// (RECEIVE's LENGTH, all of ASSIGN's), so they stay open to a reader that
+// cannot tell.
+const char16_t* const kCICSReadOptions[] = {u"FROM",  u"FROMLENGTH", u"MAP",     u"MAPSET", u"FILE",  u"DATASET",
+                                            u"QUEUE", u"QNAME",      u"PROGRAM", u"TRANSID", u"TERMID", u"SYSID"};
+
 std::uint8_t CICSOptionAccess(const CCICSCommand& command, const CCICSOption& option) {
     for (const CICSExchangedOption& row : kCICSExchangedOptions)
         if (command.Command == String(row.command) && option.Name == String(row.option)) return kRead | kWrite;
@@ -551,6 +558,13 @@ bool isReading(const CNode* node) {
 bool isWriting(const CNode* node) {
     const std::uint8_t* found = State().marks.Find(node);
     return found && (*found & kWrite);
+}
+
+bool IsReadOnlyCICSOption(const CNode* node) {
+    if (!node || !node->IsKindOf(CCICSOption::ClassMark())) return false;
+    const String& name = static_cast<const CCICSOption*>(node)->Name;
+    return std::any_of(std::begin(kCICSReadOptions), std::end(kCICSReadOptions),
+                       [&](const char16_t* read) { return name == String(read); });
 }
 
 namespace {

@@ -93,6 +93,9 @@ PLIFLOW_API std::vector<CpliDeclare*> GetUsedGlobalVars(const CNode* procedure);
 // Access marks of references.
 PLIFLOW_API bool isReading(const CNode* node);
 PLIFLOW_API bool isWriting(const CNode* node);
+// Whether `node` is an option of an EXEC CICS command that the command only
+// reads (SEND's FROM, a MAP or FILE name): its operands keep their values.
+PLIFLOW_API bool IsReadOnlyCICSOption(const CNode* node);
 PLIFLOW_API void setReading(const CNode* node);
 PLIFLOW_API void setWriting(const CNode* node);
 PLIFLOW_API void setReadingWriting(const CNode* node);

@@ -62,12 +62,20 @@ CNode* EnclosingSelect(CNode* node) {
     return node;
 }
 
+// Whether the vertex ends the program's paths without being the statement an
+// arc of the branch leads to: the program's END after an arm that loops for
+// ever is where the other arm ends, not a statement the branch chooses.
+bool EndsThePathsBeyondTheArc(const ProgCFGBuilder& builder, const ProgControlDep& d) {
+    return d.dependent != d.target && builder.Nodes()[std::size_t(d.dependent)].outArcs.empty();
+}
+
 // Each dependence under the condition of its arc; one that a call carries
 // into its callee is under the condition of the arc that decides the call.
 void WriteDependences(const ProgCFGBuilder& builder, std::span<const ProgControlDep> dependences,
                       ControlDepWriter& writer) {
     auto statementOf = [&](int vertex) { return builder.Nodes()[std::size_t(vertex)].statement; };
     for (const ProgControlDep& d : dependences) {
+        if (EndsThePathsBeyondTheArc(builder, d)) continue;
         CNode* dependent = statementOf(d.dependent);
         CNode* branch = statementOf(d.branch);
         if (dependent && branch) writer.Write(dependent, branch, ArcCondition(branch, statementOf(d.target)));
@@ -106,8 +114,11 @@ void ExportInProcExecutionPath(const ProgCFGBuilder& builder, const CFGNode& uni
         const CFGNode& source = builder.Nodes()[std::size_t(arc.source)];
         const CFGNode& target = builder.Nodes()[std::size_t(arc.target)];
         table.Add(ControlFlowKind(source.statement, outArcs[arc.source]), source, target);
-        // A declaration is no place control arrives at for a reader.
-        if (!source.statement || !target.statement || NodeIf<CpliDeclare>(target.statement)) continue;
+        // A declaration is no place control arrives at for a reader, nor is
+        // the DECLARE statement that holds it.
+        if (!source.statement || !target.statement || NodeIf<CpliDeclare>(target.statement) ||
+            NodeIf<CpliDeclareStatement>(target.statement))
+            continue;
         const String id = GdfDB::GetRestoredCWID(crossweb::Crossweb.CreateCWID(source.statement));
         crossweb::Crossweb.GenAttr(SourceForm(target.statement), String(u"ArcId"), id);
     }

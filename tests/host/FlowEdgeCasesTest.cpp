@@ -25,15 +25,19 @@ enum Table {
     kPorts = 5,
     kPortValues = 6,
     kDecisions = -1,
+    // The "ArcId" attributes the execution paths give the arcs' targets.
+    kArcIds = -2,
+    // Table 5 as the DL/I analysis writes it.
+    kDliPorts = -5,
 };
 
 // The rules mode that writes a table: the execution paths come from
 // `rules paths`, the decisions resolved from `rules resolve`, the port
-// values from `rules ims`, the others from `rules gdf`.
+// values and the DL/I ports from `rules ims`, the others from `rules gdf`.
 std::string ModeOf(Table table) {
     if (table == kDecisions) return "resolve";
-    if (table == kPortValues) return "ims";
-    return table == kArcs || table == kDependences ? "paths" : "gdf";
+    if (table == kPortValues || table == kDliPorts) return "ims";
+    return table == kArcs || table == kDependences || table == kArcIds ? "paths" : "gdf";
 }
 
 struct Row {
@@ -95,6 +99,7 @@ protected:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Lines lines = Messages(ModeOf(rows[i].table), sources[i]);
             const Lines records = rows[i].table == kDecisions ? DecisionLines(workspace, sources[i])
+                                  : rows[i].table == kArcIds  ? ArcIdLines(workspace, sources[i])
                                                               : TableLines(workspace, sources[i], rows[i].table);
             lines.insert(lines.end(), records.begin(), records.end());
             tables.push_back(lines);
@@ -147,6 +152,36 @@ protected:
                         repository->AttributeValue(to, "Direction").value_or("?");
             lines.push_back(line);
         }
+        return lines;
+    }
+
+    // The "ArcId" attributes of `source`'s execution paths, one line each:
+    // the node that holds it (as verify recorded it; a node of the paths
+    // run's own as "paths" and its label), then the arc's source.
+    static Lines ArcIdLines(const std::string& workspace, const std::string& source) {
+        Lines lines;
+        auto repository = Workspace(workspace);
+        FlowRecords flow;
+        if (!repository || !repository->ReadFlow(source + ":paths", flow)) return lines;
+        std::map<unsigned, std::string> labels;
+        for (const FlowNodeRecord& node : flow.nodes) labels[node.id] = node.text;
+        std::map<unsigned, std::string> verified;
+        const auto owners = repository->ReadXref(source);
+        for (const auto& [owner, xref] : owners)
+            if (owner == source)
+                for (const XrefEntityRecord& entity : xref.entities)
+                    verified[entity.id] = entity.kind + " " + entity.text;
+        auto label = [&](unsigned id) {
+            const auto found = labels.find(id);
+            return found == labels.end() ? std::string("?") : found->second;
+        };
+        for (const auto& [owner, xref] : owners)
+            for (const XrefAttrRecord& attr : xref.attributes) {
+                if (owner != source + ":paths" || attr.name != "ArcId") continue;
+                const auto holder = verified.find(attr.entity);
+                lines.push_back((holder != verified.end() ? holder->second : "paths " + label(attr.entity)) + " <- " +
+                                label(unsigned(std::stoul(attr.value, nullptr, 16))));
+            }
         return lines;
     }
 
@@ -210,6 +245,7 @@ protected:
                                 (d.condition ? " if " + name(d.condition) : ""));
             break;
         case kPorts:
+        case kDliPorts:
             for (const FlowExtRelationRecord& e : flow.extRelations)
                 lines.push_back(e.direction + " " + e.entity + " " + e.portKind + " " + e.portName + " #" +
                                 std::to_string(e.position) + " " + name(e.data) + " @" + std::to_string(e.location) +
@@ -221,6 +257,7 @@ protected:
                                 " " + v.value + " " + v.direction + " in " + v.procedure);
             break;
         case kDecisions:
+        case kArcIds:
             break;
         }
         return lines;
@@ -887,6 +924,126 @@ TEST_F(FlowEdgeCasesTest, PortsOfTheCrossReferenceRecordsAreWrittenOnce) {
             kPorts,
             {"IN DATAPORT FILE $MAIN.1.3.14.0 #0 REC @1/80 dynamic",
              "OUT DATAPORT FILE $MAIN.1.3.14.0 #1 KEY @81/8 dynamic"}}});
+}
+
+}  // namespace
+
+namespace {
+
+// The execution paths at their edges: a program without a statement to
+// run, a statement the parser split, calls that return to where they were
+// made, a statement that jumps to itself, a callee reached twice under one
+// branch.
+TEST_F(FlowEdgeCasesTest, ExecutionPathsAtTheirEdges) {
+    const std::string calls = R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL (X, Y, Z) FIXED BIN(31);
+   IF X > 0 THEN CALL P;
+   Y = 1;
+   CALL P;
+   Z = 2;
+ P: PROC;
+   X = 3;
+ END P;
+ END $MAIN;
+)";
+    Check({
+        {"a package of declarations has no arc", " $MAIN: PACKAGE;\n   DCL X FIXED BIN(31) STATIC;\n END $MAIN;\n",
+         kArcs, {}},
+        {"and no dependence", " $MAIN: PACKAGE;\n   DCL X FIXED BIN(31) STATIC;\n END $MAIN;\n", kDependences, {}},
+        {"an arc into a split statement marks its written form",
+         Main("   DCL (A, B, X) FIXED BIN(31);\n   X = 0;\n   A, B = X;\n"), kArcIds,
+         // Not the DECLARE statement; the parser's second statement has no
+         // text of its own.
+         {"PORT $MAIN : ENTRY <- $MAIN : PROC OPTIONS ( MAIN  )",
+          "ASSIGN X = 0 <- DECLARE  (  A  ,  B  ,  X  )  FIXED BINARY ( 31 )",
+          "ASSIGN A ,  B =  X <- A ,  B =  X", "STAT END  $MAIN <- "}},
+        {"a callee returns only to the statement that called it", calls, kDependences,
+         {"CALL P ( ) on IF X > 0 if X > 0"}},
+        {"the end of the program depends on nothing", Main("   DCL X FIXED BIN(31);\n   IF X > 0 THEN X = 2;\n"),
+         kDependences, {"X = 2 on IF X > 0 if X > 0"}},
+        {"a statement that jumps to itself decides nothing",
+         Main("   DCL (X, Y) FIXED BIN(31);\n   IF X > 0 THEN L: GO TO L;\n   Y = 1;\n"), kDependences,
+         {"L : GO TO L on IF X > 0 if X > 0", "Y = 1 on IF X > 0"}},
+        {"a callee reached twice under one branch depends on it once", R"( $MAIN: PROC OPTIONS(MAIN);
+   DCL (X, Y) FIXED BIN(31);
+   IF X > 1 THEN DO; CALL Q; CALL Q; END;
+ Q: PROC;
+   Y = 4;
+ END Q;
+ END $MAIN;
+)",
+         kDependences,
+         {"DO on IF X > 1 if X > 1", "CALL Q ( ) on IF X > 1 if X > 1", "CALL Q ( ) on IF X > 1 if X > 1",
+          "END on IF X > 1 if X > 1", "Q : PROC on IF X > 1 if X > 1", "Q : ENTRY on IF X > 1 if X > 1",
+          "Y = 4 on IF X > 1 if X > 1", "END  Q on IF X > 1 if X > 1"}},
+    });
+    // The empty program is counted and marked all the same.
+    std::istringstream said(said_.at("paths"));
+    std::string line;
+    std::getline(said, line);
+    EXPECT_EQ(line, "source " + SourceName(0) + ".pli");
+    std::getline(said, line);
+    EXPECT_EQ(line, "node count: 0");
+    auto repository = Workspace((project / "ws.db").string());
+    ASSERT_TRUE(repository);
+    const std::optional<std::string> program = repository->FindObjectId("VAZ", "Name", SourceName(0) + ".pli");
+    ASSERT_TRUE(program);
+    EXPECT_EQ(repository->AttributeValue(*program, "ControlFlow"), "true");
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kGetUnique = R"( $MAIN: PROC(IO_PTR, DB_PTR) OPTIONS(MAIN);
+   DCL (IO_PTR, DB_PTR) POINTER;
+   DCL 1 DB_PCB BASED(DB_PTR), 2 DBD_NAME CHAR(8), 2 STATUS CHAR(2);
+   DCL GU_FUNC CHAR(4) STATIC INIT('GU  ');
+   DCL THREE FIXED BIN(31) STATIC INIT(3);
+   DCL 1 CUSTOMER, 2 CUST_ID CHAR(8), 2 CUST_NAME CHAR(40);
+   CALL PLITDLI(THREE, GU_FUNC, DB_PCB, CUSTOMER);
+ END $MAIN;
+)";
+
+// The DL/I analysis with the PCBs of two PSBs, and a program without a DL/I
+// call: the names reach the PSB reader last first, the PCB names of an
+// argument reach the ports in the reverse of their values' order.
+TEST_F(FlowEdgeCasesTest, TheDliAnalysisTakesEveryPsbAndWritesPortsOnlyForDliCalls) {
+    std::filesystem::copy(std::filesystem::path(ZIVO_FIXTURES_DIR) / "host" / "ims" / "PSB", project / "PSB");
+    host_test::WriteFile(project / "PSB" / "ORDPSB.psb",
+                         "         PCB   TYPE=DB,DBDNAME=ORDDB,PCBNAME=ORDPCB\n"
+                         "         PSBGEN LANG=PL/I,PSBNAME=ORDPSB,CMPAT=YES\n         END\n");
+    const std::string call = "PLITDLI (  THREE ,  GU_FUNC ,  DB_PCB ,  CUSTOMER )";
+    const std::string other = Main("   DCL EXTP ENTRY(FIXED BIN(31)) EXTERNAL;\n   CALL EXTP(7);\n");
+    Check({{"two PSBs give the PCB argument a value each", kGetUnique, kPortValues,
+            {call + " #0 THREE Data 3 OUT in $MAIN", call + " #1 GU_FUNC Data 'GU  ' OUT in $MAIN",
+             call + " #2 DB_PTR PCB Ptr ORDPSB.ORDPCB OUT in $MAIN",
+             call + " #2 DB_PTR PCB Ptr CUSTPSB.CUSTPCB OUT in $MAIN"}},
+           {"and a port each, the last value first", kGetUnique, kDliPorts,
+            {"IN DATAPORT IMS CUSTDB #0 CUSTOMER @27/48", "IN DATAPORT IMS ORDDB #0 CUSTOMER @27/48"}},
+           {"a program without a DL/I call has values", other, kPortValues,
+            {"EXTP (  7 ) #0 7 Data 7 OUT in $MAIN", "- #0 7 Data 7 IN in EXTP"}},
+           {"but no DL/I port", other, kDliPorts, {}}},
+          {"PLIRules.PSB=CUSTPSB,ORDPSB"});
+}
+
+}  // namespace
+
+namespace {
+
+// An EXEC CICS command writes only into the options that receive data: a
+// variable it sends keeps its value for a later decision, one it receives
+// into does not.
+TEST_F(FlowEdgeCasesTest, ACicsCommandChangesOnlyWhatItReceives) {
+    Check({{"a map name sent, then a map name received into", Main(R"(   DCL (MAPN, GOT) CHAR(8);
+   MAPN = 'M1';
+   GOT = 'M2';
+   EXEC CICS SEND FROM(MAPN) LENGTH(8);
+   EXEC CICS RECEIVE INTO(GOT);
+   EXEC CICS SEND MAP(MAPN);
+   EXEC CICS SEND MAP(GOT);
+)"),
+            kDecisions, {"MAPN Completed -> M1.M1", "GOT"}}});
 }
 
 }  // namespace
