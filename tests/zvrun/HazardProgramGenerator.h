@@ -6,6 +6,11 @@
 // every other procedure) must run like the source, or be refused with a
 // message.
 //
+// The hazards of the facts the parameter-structure form rests on (the
+// second table, FactHazards(), programs F<k>) are written apart: a slicer
+// that does not check a fact gets their slices wrong, and the oracle takes
+// them when asked to (see tests/zvrun/CMakeLists.txt).
+//
 // A hazard gives its part of each piece of the program: globals of the main
 // procedure, statements around the calls of S ("@CALL" marks a call), the
 // parameters of S with the arguments of every call, S's locals, body and
@@ -282,44 +287,210 @@ public:
         return hazards;
     }
 
-    // The programs: each hazard alone, then each pair of those that pair,
-    // then those written alone only (so the programs of the first kinds
-    // keep their names when a hazard is added alone); program k is "H" and
-    // k + 1.
-    static std::size_t Count() {
-        const std::size_t paired = Paired().size();
-        return Hazards().size() + paired * (paired - 1) / 2;
+    // The hazards of the facts the parameter-structure form needs: what can
+    // run while the call is active (ON-units entered from outside the slice,
+    // through calls, by overlays, leaving by GO TO), addresses of the copied
+    // data, names a copy would take, calls in declarations, BYVALUE and
+    // bounds. A slicer that takes the form without checking a fact writes a
+    // slice of S that runs otherwise.
+    static const std::vector<Hazard>& FactHazards() {
+        static const std::vector<Hazard> hazards = {
+            // Another outermost procedure that S calls signals a condition
+            // whose ON-unit in the main procedure changes a global S uses.
+            {.name = "an ON-unit entered from another outermost procedure",
+             .globals = {"DCL OG FIXED BIN(31) INIT(1);", "DCL OGRAISE ENTRY EXTERNAL;"},
+             .printed = {"OG"},
+             .main = {"ON CONDITION(OGUP) OG = OG + 100;", "@CALL", "REVERT CONDITION(OGUP);"},
+             .body = {"OG = OG + 1;", "CALL OGRAISE;", "OG = OG * 2;"},
+             .externals = {"OGRAISE: PROC;", "  SIGNAL CONDITION(OGUP);", "END OGRAISE;"}},
+            // The ON-unit S enters changes the global through a procedure it
+            // calls: the unit's own statements name no global.
+            {.name = "an ON-unit that changes a global through a call",
+             .globals = {"DCL UG FIXED BIN(31) INIT(1);"},
+             .printed = {"UG"},
+             .main = {"ON CONDITION(UGUP) CALL UGBUMP;", "@CALL", "REVERT CONDITION(UGUP);"},
+             .body = {"UG = UG + 1;", "SIGNAL CONDITION(UGUP);", "UG = UG * 2;"},
+             .procedures = {"UGBUMP: PROC;", "  UG = UG + 100;", "END UGBUMP;"}},
+            // The ON-unit S enters changes the global through a DEFINED
+            // overlay of it.
+            {.name = "an ON-unit that changes a global through an overlay",
+             .globals = {"DCL DG FIXED BIN(31) INIT(1);", "DCL DGV FIXED BIN(31) DEFINED DG;"},
+             .printed = {"DG"},
+             .main = {"ON CONDITION(DGUP) DGV = DGV + 100;", "@CALL", "REVERT CONDITION(DGUP);"},
+             .body = {"DG = DG + 1;", "SIGNAL CONDITION(DGUP);", "DG = DG * 2;"}},
+            // The ON-unit S enters leaves by a GO TO in a procedure it calls:
+            // a copy-back after the call would be skipped.
+            {.name = "an ON-unit that leaves by a GO TO in a procedure it calls",
+             .globals = {"DCL LG FIXED BIN(31) INIT(0);"},
+             .printed = {"LG"},
+             .main = {"ON CONDITION(LGOUT) CALL LGLEAVE;", "@CALL", "PUT SKIP LIST('NOT LEFT');",
+                      "LGDONE: REVERT CONDITION(LGOUT);"},
+             .body = {"LG = LG + 5;", "SIGNAL CONDITION(LGOUT);", "LG = LG + 100;"},
+             .procedures = {"LGLEAVE: PROC;", "  GO TO LGDONE;", "END LGLEAVE;"}},
+            // S takes the address of a global it uses; the main procedure
+            // reads through it after the call.
+            {.name = "ADDR of a global taken in S",
+             .globals = {"DCL AG FIXED BIN(31) INIT(2);", "DCL AP POINTER;", "DCL AB FIXED BIN(31) BASED(AP);"},
+             .printed = {"AG"},
+             .main = {"@CALL", "AG = AG * 10;", "PUT SKIP LIST('AB', AB);"},
+             .body = {"AP = ADDR(AG);", "AG = AG + 5;"}},
+            // S returns the address of a global it uses, which the main
+            // procedure writes through.
+            {.name = "ADDR of a global returned as S's value",
+             .globals = {"DCL RG FIXED BIN(31) INIT(1);", "DCL RQ POINTER;", "DCL RB FIXED BIN(31) BASED(RQ);"},
+             .printed = {"RG"},
+             .main = {"@CALL", "RQ = @VALUE;", "RB = RB + 100;"},
+             .body = {"RG = RG + 5;"},
+             .ending = {"RETURN(ADDR(RG));"},
+             .returns = "POINTER"},
+            // A procedure S calls takes the address of its parameter, whose
+            // argument is a global S uses; the main procedure reads through
+            // it after the call.
+            {.name = "ADDR of a parameter whose argument is a global",
+             .globals = {"DCL PG FIXED BIN(31) INIT(1);", "DCL PQ POINTER;", "DCL PB FIXED BIN(31) BASED(PQ);"},
+             .printed = {"PG"},
+             .main = {"@CALL", "PG = PG + 10;", "PUT SKIP LIST('MAIN', PB);"},
+             .body = {"PG = PG + 4;", "CALL PSHOW(PG);"},
+             .procedures = {"PSHOW: PROC(PX);", "  DCL PX FIXED BIN(31);", "  PQ = ADDR(PX);",
+                            "  PUT SKIP LIST('SHOW', PB);", "END PSHOW;"}},
+            // S's argument is BASED on a pointer to a global S uses.
+            {.name = "a BASED argument on a pointer to a global",
+             .globals = {"DCL BG FIXED BIN(31) INIT(1);", "DCL BQ POINTER;", "DCL BB FIXED BIN(31) BASED(BQ);"},
+             .printed = {"BG"},
+             .prologue = {"BQ = ADDR(BG);"},
+             .main = {"@CALL"},
+             .parameters = {"BX FIXED BIN(31)"},
+             .arguments = {"BB"},
+             .body = {"BG = BG + 1;", "BX = BX * 2;"}},
+            // A caller of S declares a structure with a member named like
+            // the global S uses: there the name means the member.
+            {.name = "a caller's member named like a global",
+             .globals = {"DCL MG FIXED BIN(31) INIT(1);"},
+             .printed = {"MG"},
+             .main = {"@CALL", "CALL MCALLER;"},
+             .body = {"MG = MG + 1;"},
+             .procedures = {"MCALLER: PROC;", "  DCL 1 MS, 2 MG FIXED BIN(31) INIT(50);", "  @CALL",
+                            "  PUT SKIP LIST('CALLER', MG);", "END MCALLER;"}},
+            // A STATIC global S uses is written through a pointer to it by
+            // another outermost procedure S calls.
+            {.name = "STATIC written through a pointer",
+             .globals = {"DCL SN FIXED BIN(31) STATIC INIT(1);", "DCL SQ POINTER;",
+                         "DCL SPOKE ENTRY(POINTER) EXTERNAL;"},
+             .printed = {"SN"},
+             .prologue = {"SQ = ADDR(SN);"},
+             .main = {"@CALL"},
+             .body = {"SN = SN + 1;", "CALL SPOKE(SQ);", "SN = SN * 2;"},
+             .externals = {"SPOKE: PROC(P);", "  DCL P POINTER;", "  DCL B FIXED BIN(31) BASED(P);",
+                           "  B = B + 10;", "END SPOKE;"}},
+            // A BYVALUE parameter: a copy of its own, never written back to
+            // its argument.
+            {.name = "a BYVALUE parameter",
+             .globals = {"DCL (VV, VW) FIXED BIN(31) INIT(1);"},
+             .printed = {"VV", "VW"},
+             .main = {"@CALL"},
+             .parameters = {"BV FIXED BIN(31) BYVALUE"},
+             .arguments = {"VW"},
+             .body = {"BV = BV + 100;", "VV = VV + BV;"}},
+            // An array S uses whose bound names a global changed since the
+            // array was allocated: a copy declared alike has other bounds.
+            {.name = "a bound naming a global changed since allocation",
+             .globals = {"DCL NB FIXED BIN(31) INIT(3);", "DCL NA(NB) FIXED BIN(31) INIT(1, 2, 3);"},
+             .printed = {"NA(1)", "NA(3)", "NB"},
+             .prologue = {"NB = 5;"},
+             .main = {"@CALL"},
+             .body = {"NA(1) = NA(1) + HBOUND(NA, 1);"}},
+            // BASED data with a REFER extent passed whole to a structure
+            // parameter of S.
+            {.name = "a REFER argument",
+             .globals = {"DCL ZBUF(5) FIXED BIN(31) INIT(3, 10, 7, 5, 0);", "DCL ZM FIXED BIN(31) INIT(4);",
+                         "DCL ZP POINTER;", "DCL 1 ZR BASED(ZP), 2 ZN FIXED BIN(31),",
+                         "  2 ZV(ZM REFER(ZN)) FIXED BIN(31);", "DCL ZG FIXED BIN(31) INIT(0);"},
+             .printed = {"ZR.ZV(2)", "ZG", "HBOUND(ZR.ZV, 1)"},
+             .prologue = {"ZP = ADDR(ZBUF);"},
+             .main = {"@CALL"},
+             .parameters = {"1 ZX, 2 ZXN FIXED BIN(31), 2 ZXV(3) FIXED BIN(31)"},
+             .arguments = {"ZR"},
+             .body = {"ZX.ZXV(2) = ZX.ZXV(2) + 2;", "ZG = ZG + 1;"}},
+
+            // Written alone: S is a function of its own kind, or has a
+            // procedure around it.
+
+            // S, a function, called in the declarations of a BEGIN block
+            // (an extent and an INITIAL) and of a procedure.
+            {.name = "S called in declarations",
+             .globals = {"DCL KG FIXED BIN(31) INIT(1);"},
+             .printed = {"KG"},
+             .main = {"@CALL", "BEGIN;", "  DCL KA(@VALUE) FIXED BIN(31);", "  DCL KI FIXED BIN(31) INIT(@VALUE);",
+                      "  PUT SKIP LIST('BEGIN', KI, HBOUND(KA, 1));", "END;", "CALL KP;"},
+             .body = {"KG = KG + 1;"},
+             .ending = {"RETURN(KG);"},
+             .procedures = {"KP: PROC;", "  DCL KJ FIXED BIN(31) INIT(@VALUE);", "  PUT SKIP LIST('KP', KJ);",
+                            "END KP;"},
+             .returns = "FIXED BIN(31)",
+             .alone = true},
+            // S uses an array of the procedure around it whose bound names
+            // that procedure's parameter: a copy declared where S is called
+            // from elsewhere names a parameter it does not have.
+            {.name = "a bound naming a parameter",
+             .globals = {"DCL NQ FIXED BIN(31) INIT(0);"},
+             .printed = {"NQ"},
+             .main = {"CALL NP(2);"},
+             .body = {"NPA(1) = NPA(1) + HBOUND(NPA, 1);", "NQ = NQ + NPA(1);"},
+             .enclosing = {"NP: PROC(NPN);", "  DCL NPN FIXED BIN(31);", "  DCL NPA(NPN) FIXED BIN(31);",
+                           "  NPA = 7;", "  @CALL", "  PUT SKIP LIST('NP', NPA(1), NPA(NPN));", "@S", "END NP;"},
+             .alone = true},
+        };
+        return hazards;
     }
-    static std::string Name(std::size_t k) { return "H" + std::to_string(k + 1); }
-    // The hazards program k holds, as indices into Hazards().
-    static std::vector<std::size_t> Combination(std::size_t k) {
-        const std::vector<std::size_t> paired = Paired();
+
+    // A table of hazards and the letter its programs are named with.
+    struct Table {
+        const std::vector<Hazard>& hazards;
+        const char* prefix;
+    };
+    static Table Established() { return {Hazards(), "H"}; }
+    static Table Facts() { return {FactHazards(), "F"}; }
+
+    // The programs of a table: each hazard alone, then each pair of those
+    // that pair, then those written alone only (so the programs of the
+    // first kinds keep their names when a hazard is added alone); program
+    // k is the table's letter and k + 1.
+    static std::size_t Count(const Table& table = Established()) {
+        const std::size_t paired = Paired(table).size();
+        return table.hazards.size() + paired * (paired - 1) / 2;
+    }
+    static std::string Name(std::size_t k, const Table& table = Established()) {
+        return table.prefix + std::to_string(k + 1);
+    }
+    // The hazards program k holds, as indices into the table.
+    static std::vector<std::size_t> Combination(std::size_t k, const Table& table = Established()) {
+        const std::vector<std::size_t> paired = Paired(table);
         if (k < paired.size()) return {paired[k]};
         k -= paired.size();
         for (std::size_t first = 0; first < paired.size(); ++first)
             for (std::size_t second = first + 1; second < paired.size(); ++second, --k)
                 if (k == 0) return {paired[first], paired[second]};
-        for (std::size_t index = 0; index < Hazards().size(); ++index)
-            if (Hazards()[index].alone && k-- == 0) return {index};
+        for (std::size_t index = 0; index < table.hazards.size(); ++index)
+            if (table.hazards[index].alone && k-- == 0) return {index};
         return {};
     }
 
-    static std::string Make(std::size_t k) {
-        HazardProgramGenerator writer(Combination(k));
-        return writer.Write(Name(k));
+    static std::string Make(std::size_t k, const Table& table = Established()) {
+        HazardProgramGenerator writer(table, Combination(k, table));
+        return writer.Write(Name(k, table));
     }
 
 private:
-    // The hazards that are written in pairs too, as indices into Hazards().
-    static std::vector<std::size_t> Paired() {
+    // The hazards that are written in pairs too, as indices into the table.
+    static std::vector<std::size_t> Paired(const Table& table) {
         std::vector<std::size_t> paired;
-        for (std::size_t index = 0; index < Hazards().size(); ++index)
-            if (!Hazards()[index].alone) paired.push_back(index);
+        for (std::size_t index = 0; index < table.hazards.size(); ++index)
+            if (!table.hazards[index].alone) paired.push_back(index);
         return paired;
     }
 
-    explicit HazardProgramGenerator(std::vector<std::size_t> chosen) {
-        for (std::size_t index : chosen) chosen_.push_back(&Hazards()[index]);
+    HazardProgramGenerator(const Table& table, const std::vector<std::size_t>& chosen) {
+        for (std::size_t index : chosen) chosen_.push_back(&table.hazards[index]);
     }
 
     std::vector<const Hazard*> chosen_;
@@ -340,10 +511,13 @@ private:
         return list;
     }
 
-    // Lines with "@CALL" made calls of S; a LABEL argument names a label of
-    // its own on a null statement after the call.
+    // Lines with "@CALL" made calls of S, "@VALUE" S's value with the
+    // arguments of every call; a LABEL argument names a label of its own on
+    // a null statement after the call.
     void AddExpanded(const std::vector<std::string>& lines, const std::string& indent) {
-        for (const std::string& line : lines) {
+        for (std::string line : lines) {
+            for (std::size_t value = line.find("@VALUE"); value != std::string::npos; value = line.find("@VALUE"))
+                line.replace(value, 6, "S(" + CommaList(Joined(&Hazard::arguments)) + ")");
             const std::size_t at = line.find("@CALL");
             if (at == std::string::npos) {
                 lines_.push_back(indent + line);
@@ -384,8 +558,11 @@ private:
 
     void AddProcedureS() {
         std::vector<std::string> names;
-        for (const std::string& parameter : Joined(&Hazard::parameters))
-            names.push_back(parameter.substr(0, parameter.find_first_of(" (")));
+        for (const std::string& parameter : Joined(&Hazard::parameters)) {
+            // A structure parameter is written "1 NAME, 2 ...".
+            const std::string declared = parameter.rfind("1 ", 0) == 0 ? parameter.substr(2) : parameter;
+            names.push_back(declared.substr(0, declared.find_first_of(" (,")));
+        }
         const std::string parameters = CommaList(names);
         std::string returns;
         for (const Hazard* hazard : chosen_)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace zvrun {
 
@@ -143,7 +144,7 @@ Interpreter::Interpreter(std::vector<Source> sources, long long budget, const st
         const CpliProgramBlock* block = sources_[k].program->GetProgramBlock();
         if (!block) continue;
         IndexBlock(block, k);
-        IndexLabels(block, 0);
+        IndexLabels(block, 0, block);
         for (NodeRefPEntry* e = block->GetSubBlocks()->First(); e; e = e->Next()) {
             auto* procedure = NodeIf<CpliProcedure>(e->GetItem());
             if (!procedure) continue;
@@ -188,12 +189,19 @@ void Interpreter::IndexProcedures(const CpliBlock* block, std::size_t program) {
     }
 }
 
-void Interpreter::IndexLabels(const CNode* node, int depth) {
+// The statements of label marks, and the elements of label arrays by the
+// block whose array they are (the block the statement stands in).
+void Interpreter::IndexLabels(const CNode* node, int depth, const CpliBlock* block) {
     if (!node) return;
     if (depth > 4000) throw Unsupported("a program nested too deep");
     if (auto* statement = As<CpliStatement>(node))
-        for (CSeqIterator it(statement->GetLabelMarks()); it; ++it) labelled_[*it] = node;
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) IndexLabels(son->Get(), depth + 1);
+        for (CSeqIterator it(statement->GetLabelMarks()); it; ++it) {
+            labelled_[*it] = node;
+            if (auto* label = As<CpliLabel>(*it); label && label->IsSubscripted())
+                labelElements_[{block, Upper(label->GetLabelName().view()), label->SubscriptValue()}] = node;
+        }
+    if (auto* inner = As<CpliBlock>(node)) block = inner;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) IndexLabels(son->Get(), depth + 1, block);
 }
 
 const CNode* Interpreter::LabelledStatement(const CpliDeclare* declare) const {
@@ -233,6 +241,7 @@ void Interpreter::Run() {
         programFrames_.push_back(frame);
     }
     for (auto& frame : programFrames_) Prepare(*frame);
+    mainCaller_ = programFrames_[mainProgram].get();
     try {
         EntryValue callee{main->GetMainEntry(), programFrames_[mainProgram]};
         Invoke(callee, nullptr, *programFrames_[mainProgram]);
@@ -269,11 +278,16 @@ void Interpreter::Prepare(Frame& frame) {
             declare->storage == CpliVarDeclare::sCONTROLLED || declare->storage == CpliVarDeclare::sPARAMETER)
             continue;  // made at their first reference
         Binding binding;
+        referObjects_.clear();
         try {
             binding.shape = MakeShape(declare, frame, nullptr);
         } catch (const Unsupported&) {
             continue;  // a FILE, AREA or EVENT variable: its references are outside the subset
         }
+        binding.refer = !referObjects_.empty();
+        if (binding.refer && declare->storage != CpliVarDeclare::sBASED)
+            throw Outside(Where(declare, frame) + ": REFER extents of storage that is not BASED in the declaration of " +
+                          Upper(declare->Repr.view()));
         if (declare->storage == CpliVarDeclare::sBASED) {
             binding.based = true;
         } else if (declare->storage == CpliVarDeclare::sDEFINED) {
@@ -301,6 +315,15 @@ std::unique_ptr<Shape> Interpreter::MakeShape(const CpliDeclare* declare, Frame&
     const auto bound = [&](const CpliBound* b, long fallback, auto fromStar) -> long {
         const CNode* expression = b ? b->GetBound() : nullptr;
         if (!expression) return fallback;
+        // A REFER extent is its object's value in the storage laid out
+        // (ShapeInStorage); without storage, the allocation's extent.
+        if (const CNode* refer = b->GetReferTo()) {
+            const CpliDeclare* object = DeclareOf(refer);
+            if (!object) throw Unsupported("a REFER object that is not a name");
+            if (referValues_)
+                if (auto found = referValues_->find(object); found != referValues_->end()) return found->second;
+            referObjects_.push_back(object);
+        }
         if (As<CpliAsterisk>(expression)) {
             if (!star) throw Unsupported("a \"*\" extent with nothing to take it from");
             return fromStar();
@@ -355,6 +378,48 @@ std::unique_ptr<Shape> Interpreter::MakeShape(const CpliDeclare* declare, Frame&
     }
     if (!declare->GetParent()) shape->Lay();
     return shape;
+}
+
+namespace {
+
+// Where a member of a layout lies from the start of its outermost
+// structure (the first element of each array on the way).
+const Shape* FindMember(const Shape& shape, const CpliDeclare* member, std::size_t base, std::size_t* offset) {
+    if (shape.declare == member) {
+        *offset = base;
+        return &shape;
+    }
+    for (const auto& inner : shape.members)
+        if (const Shape* found = FindMember(*inner, member, base + inner->offset, offset)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Shape> Interpreter::ShapeInStorage(const CpliDeclare* top, Address at, Frame& frame) {
+    // The allocation's layout places the REFER objects, which precede
+    // what their values size.
+    referObjects_.clear();
+    const std::unique_ptr<Shape> allocated = MakeShape(top, frame, nullptr);
+    std::unordered_map<const CpliDeclare*, long> values;
+    for (const CpliDeclare* object : std::vector<const CpliDeclare*>(referObjects_)) {
+        std::size_t offset = 0;
+        const Shape* found = FindMember(*allocated, object, 0, &offset);
+        if (!found || found->IsStructure()) throw Unsupported("a REFER object that is not a scalar member");
+        values[object] = memory_.Load(Address{at.block, std::uint32_t(at.offset + offset)}, found->scalar).AsInteger();
+    }
+    // A bound's expression may lay out other REFER data meanwhile.
+    const auto* outer = referValues_;
+    referValues_ = &values;
+    std::shared_ptr<Shape> laid;
+    try {
+        laid = MakeShape(top, frame, nullptr);
+    } catch (...) {
+        referValues_ = outer;
+        throw;
+    }
+    referValues_ = outer;
+    return laid;
 }
 
 void Interpreter::Initialize(const Shape& shape, Address at, Frame& frame) {
@@ -474,6 +539,10 @@ Ref Interpreter::Resolve(const CNode* reference, Frame& frame) {
     for (const CpliDeclare* d = declare; d; d = d->GetParent()) path.push_back(d);
     std::reverse(path.begin(), path.end());
     const Shape* shape = binding->shape.get();
+    if (binding->refer) {
+        ref.keep = ShapeInStorage(top, ref.address, *owner);
+        shape = ref.keep.get();
+    }
     std::size_t used = 0;
     bool whole = false;
     for (std::size_t level = 0; level < path.size(); ++level) {
@@ -764,7 +833,31 @@ Flow Interpreter::Return(const CpliStatement* statement, Frame& frame) {
     return Flow{Flow::Return};
 }
 
+bool Interpreter::LabelElement(const CNode* target, Frame& frame, LabelValue* element) {
+    auto* slice = labelElements_.empty() ? nullptr : As<CpliSlice>(target);
+    const CpliDeclare* declare = slice ? DeclareOf(slice->GetValue()) : nullptr;
+    auto owner = declare ? owners_.find(TopOf(declare)) : owners_.end();
+    if (owner == owners_.end()) return false;
+    const std::string name = Upper(declare->Repr.view());
+    // Any element of the block's array: the name is an array of label constants.
+    const auto first = labelElements_.lower_bound({owner->second, name, std::numeric_limits<int>::min()});
+    if (first == labelElements_.end() || std::get<0>(first->first) != owner->second || std::get<1>(first->first) != name)
+        return false;
+    std::vector<const CNode*> subscripts;
+    for (CSeqIterator it(slice->GetArguments()); it; ++it) subscripts.push_back(*it);
+    if (subscripts.size() != 1) throw Unsupported("a label array element without one subscript");
+    const long subscript = Eval(subscripts.front(), frame).AsInteger();
+    const auto found = labelElements_.find({owner->second, name, int(subscript)});
+    if (found == labelElements_.end())
+        throw Unsupported("the label " + name + "(" + std::to_string(subscript) + "), which no statement has");
+    Frame* at = FrameOf(owner->second, frame);
+    if (!at) throw Unsupported("a label whose block is not active");
+    *element = LabelValue{found->second, at};
+    return true;
+}
+
 Interpreter::LabelValue Interpreter::LabelOf(const CNode* target, Frame& frame) {
+    if (LabelValue element; LabelElement(target, frame, &element)) return element;
     if (const CpliDeclare* declare = DeclareOf(target); declare && As<CpliControlDeclare>(declare)) {
         const CNode* statement = LabelledStatement(declare);
         auto owner = owners_.find(TopOf(declare));
@@ -797,7 +890,20 @@ Flow Interpreter::Iterate(const CpliStatement* statement, Frame& frame) {
     return Flow{Flow::Iterate, declare ? LabelledStatement(declare) : nullptr};
 }
 
-Flow Interpreter::Stop(const CpliStatement*, Frame&) { throw StopRun{}; }
+Flow Interpreter::Stop(const CpliStatement*, Frame& frame) {
+    Finish(frame);
+    throw StopRun{};
+}
+
+// The FINISH unit established nearest in the calls runs before the program
+// ends; however it ends (a GO TO out of it too), the program then ends. A
+// STOP in the unit ends the program at once.
+void Interpreter::Finish(Frame& frame) {
+    if (finishing_) return;
+    finishing_ = true;
+    bool handled = false;
+    RunOnUnit("FINISH", frame, &handled);
+}
 
 Flow Interpreter::Begin(const CpliStatement* statement, Frame& frame) {
     auto* block = static_cast<const CpliBlock*>(statement);
@@ -850,6 +956,7 @@ Flow Interpreter::Signal(const CpliStatement* statement, Frame& frame) {
     if (flow.kind != Flow::Next) return flow;
     if (key == "ERROR") {  // ends the program once its unit (if any) returns
         if (!handled) out_.ListItem("ERROR");
+        Finish(frame);
         throw StopRun{};
     }
     return {};
@@ -990,6 +1097,8 @@ Value Interpreter::Variable(const CNode* node, Frame& frame) {
 }
 
 Value Interpreter::Reference(const CNode* node, Frame& frame) {
+    if (LabelValue element; LabelElement(node, frame, &element))
+        return Value::OfHandle(Scalar::Label, LabelHandle(element));
     const Ref ref = Resolve(node, frame);
     if (!ref.element || ref.shape->IsStructure()) throw Unsupported("an aggregate where one value is needed");
     return memory_.Load(ref.address, ref.shape->scalar);
@@ -1095,7 +1204,10 @@ Binding Interpreter::Argument(const CNode* argument, const CpliDeclare* paramete
         const Scalar& mine = binding.shape->scalar;
         const Scalar& theirs = ref.shape->scalar;
         const bool matches = !mine.IsString() || (mine.kind == theirs.kind && mine.varying == theirs.varying);
-        if (matches || !ref.element || binding.shape->IsStructure()) {
+        const bool aggregate = !ref.element || binding.shape->IsStructure();
+        if (parameter->byvalue && aggregate) throw Unsupported("an aggregate passed to a BYVALUE parameter");
+        // A BYVALUE parameter takes a copy of its argument's value (below).
+        if ((matches && !parameter->byvalue) || aggregate) {
             binding.address = ref.address;
             return binding;
         }
@@ -1117,6 +1229,10 @@ Value Interpreter::Invoke(const EntryValue& callee, const CSequence* arguments, 
     std::shared_ptr<Frame> frame = Enter(procedure, callee.env, &caller);
     frame->program = callee.env ? callee.env->program : caller.program;
     filesRun_[frame->program] = true;
+    ProcedureCalls& calls = calls_[procedure];
+    calls.file = frame->program;
+    calls.procedure = procedure;
+    ++calls.count;
     std::vector<const CNode*> given;
     for (CSeqIterator it(arguments); it; ++it) given.push_back(*it);
     std::size_t k = 0;
@@ -1134,7 +1250,15 @@ Value Interpreter::Invoke(const EntryValue& callee, const CSequence* arguments, 
     const Flow flow = ExecBody(procedure->GetBody(), *frame, start);
     if (flow.kind == Flow::Goto) throw GotoOut{flow};
     if (flow.kind == Flow::Leave || flow.kind == Flow::Iterate) throw Unsupported("a LEAVE or ITERATE out of a procedure");
+    if (&caller == mainCaller_) Finish(*frame);  // the main procedure ends: the program ends
     return frame->returned;
+}
+
+std::vector<ProcedureCalls> Interpreter::Calls() const {
+    std::vector<ProcedureCalls> all;
+    all.reserve(calls_.size());
+    for (const auto& [procedure, calls] : calls_) all.push_back(calls);
+    return all;
 }
 
 }  // namespace zvrun

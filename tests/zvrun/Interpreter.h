@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct Binding {
     std::shared_ptr<Shape> shape;
     bool based = false;    // the address comes from the locator at each reference
     bool defined = false;  // the address comes from the base at each reference
+    bool refer = false;    // BASED with REFER extents: laid out anew at each reference
 };
 
 struct OnUnit {
@@ -88,6 +90,14 @@ struct Source {
     CpliProgram* program = nullptr;
 };
 
+// How often a procedure ran (its main entry or another), for the run to
+// show which procedures a program's run reached.
+struct ProcedureCalls {
+    std::size_t file = 0;  // its index in the sources
+    const CpliProcedure* procedure = nullptr;
+    long count = 0;
+};
+
 class Interpreter {
 public:
     // `budget`: the statements the run may take; `renamedSuffix`: see
@@ -99,6 +109,8 @@ public:
     Output& Out() { return out_; }
     // Whether a procedure of the file (its index in the sources) ran.
     bool RanAProcedureOf(std::size_t file) const { return file < filesRun_.size() && filesRun_[file]; }
+    // The procedures that ran, each with its count of calls, in no order.
+    std::vector<ProcedureCalls> Calls() const;
 
     // For the builtins.
     Value Eval(const CNode* expression, Frame& frame);
@@ -120,7 +132,7 @@ private:
     // Model walks made once.
     void IndexBlock(const CpliBlock* block, std::size_t program);
     void AddRenamedEntries(const std::string& suffix);
-    void IndexLabels(const CNode* node, int depth);
+    void IndexLabels(const CNode* node, int depth, const CpliBlock* block);
     void IndexProcedures(const CpliBlock* block, std::size_t program);
     // The statement a label constant's declaration stands for.
     const CNode* LabelledStatement(const CpliDeclare* declare) const;
@@ -130,6 +142,9 @@ private:
     std::shared_ptr<Frame> Enter(const CpliBlock* block, std::shared_ptr<Frame> parent, Frame* caller);
     void Prepare(Frame& frame);
     std::unique_ptr<Shape> MakeShape(const CpliDeclare* declare, Frame& frame, const Shape* star);
+    // The layout of BASED data with REFER extents at `at`: each extent the
+    // value its REFER object holds there.
+    std::shared_ptr<Shape> ShapeInStorage(const CpliDeclare* top, Address at, Frame& frame);
     void Initialize(const Shape& shape, Address at, Frame& frame);
     Binding* Lookup(const CpliDeclare* top, Frame& frame, Frame** owner);
     Binding& Global(const CpliDeclare* top, Frame& frame);
@@ -185,6 +200,12 @@ private:
     std::uint32_t EntryHandle(const EntryValue& value);
     std::uint32_t LabelHandle(const LabelValue& value);
     LabelValue LabelOf(const CNode* target, Frame& frame);
+    // An element of a label constant array (`L(2): ...`, `GO TO L(I)`): false
+    // when `target` names none.
+    bool LabelElement(const CNode* target, Frame& frame, LabelValue* element);
+    // Raises FINISH where the program ends (STOP, EXIT, the main procedure's
+    // end, ERROR), once.
+    void Finish(Frame& frame);
     Flow RunOnUnit(const std::string& condition, Frame& frame, bool* handled);
 
     std::string Where(const CNode* node, const Frame& frame) const;
@@ -200,7 +221,16 @@ private:
     std::unordered_map<const CpliDeclare*, const CpliBlock*> owners_;  // top-level declaration -> its block
     std::map<std::string, const CpliEntry*> externalEntries_;
     std::map<std::pair<std::size_t, std::string>, const CpliEntry*> internalEntries_;  // by file and name
-    std::unordered_map<const CNode*, const CNode*> labelled_;  // label mark -> its statement  // outermost entries of every file by name
+    std::unordered_map<const CNode*, const CNode*> labelled_;  // label mark -> its statement
+    // The elements of label constant arrays: block, name and subscript -> the statement.
+    std::map<std::tuple<const CpliBlock*, std::string, int>, const CNode*> labelElements_;
+    std::unordered_map<const CpliProcedure*, ProcedureCalls> calls_;
+    const Frame* mainCaller_ = nullptr;  // the activation that called the main procedure
+    bool finishing_ = false;
+    // While a REFER layout is made: the REFER objects' values; else the
+    // REFER objects met (their extents then the allocation's).
+    const std::unordered_map<const CpliDeclare*, long>* referValues_ = nullptr;
+    std::vector<const CpliDeclare*> referObjects_;
     std::unordered_map<const CpliDeclare*, Binding> statics_;
     std::map<std::string, Binding> externals_;
     std::vector<std::shared_ptr<Frame>> programFrames_;  // the program block of each file

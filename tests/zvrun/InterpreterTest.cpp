@@ -323,6 +323,85 @@ const Case kCases[] = {
      "END SHOW;\n"
      "END T;\n",
      "2 6 1 5 0 3 3\n"},
+    // A BYVALUE parameter is a copy: the procedure's writes stay its own.
+    {"a BYVALUE parameter takes a copy of its argument",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL N FIXED BIN(31) INIT(5), A(2) FIXED BIN(31) INIT(7, 8);\n"
+     "CALL BUMP(N, A(2));\n"
+     "PUT LIST(N, A(2));\n"
+     "BUMP: PROC(V, W);\n"
+     "DCL V FIXED BIN(31) BYVALUE, W FIXED BIN(31) BYVALUE;\n"
+     "V = V + 1;\n"
+     "W = W * 2;\n"
+     "PUT LIST(V, W);\n"
+     "END BUMP;\n"
+     "END T;\n",
+     "6 16 5 8\n"},
+    // FINISH is raised where the program ends: at STOP (the unit nearest in
+    // the calls), at the main procedure's end, after an ERROR.
+    {"FINISH at STOP, in the unit nearest in the calls",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL N FIXED BIN(31) INIT(1);\n"
+     "ON FINISH PUT LIST('MAIN FINISH', N);\n"
+     "CALL P;\n"
+     "PUT LIST('NOT REACHED');\n"
+     "P: PROC;\n"
+     "ON FINISH PUT LIST('P FINISH', N);\n"
+     "N = 2;\n"
+     "STOP;\n"
+     "END P;\n"
+     "END T;\n",
+     "P FINISH 2\n"},
+    {"FINISH at the end of the main procedure",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL N FIXED BIN(31) INIT(1);\n"
+     "ON FINISH BEGIN;\n"
+     "  PUT SKIP LIST('FINISH', N);\n"
+     "  STOP;\n"
+     "END;\n"
+     "N = 3;\n"
+     "END T;\n",
+     "\nFINISH 3\n"},
+    {"FINISH after an ERROR no unit handles",
+     "T: PROC OPTIONS(MAIN);\n"
+     "ON FINISH PUT LIST('FINISH');\n"
+     "SIGNAL ERROR;\n"
+     "END T;\n",
+     "ERROR FINISH\n"},
+    // A REFER extent is what its object holds where the structure lies now,
+    // not the allocation's extent.
+    {"BASED data with a REFER extent",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL BUF(4) FIXED BIN(31) INIT(2, 7, 8, 9);\n"
+     "DCL M FIXED BIN(31) INIT(3);\n"
+     "DCL P POINTER;\n"
+     "DCL 1 R BASED(P), 2 N FIXED BIN(31),\n"
+     "  2 V(M REFER(N)) FIXED BIN(31);\n"
+     "P = ADDR(BUF);\n"
+     "PUT LIST(HBOUND(R.V, 1), R.V(2));\n"
+     "R.N = 1;\n"
+     "PUT LIST(HBOUND(R.V, 1), R.V);\n"
+     "END T;\n",
+     "2 8 1 7\n"},
+    // Subscripted labels are the elements of one label array of their block.
+    {"a label constant array, by GO TO and as a value",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL (I, N) FIXED BIN(31) INIT(0), LV LABEL;\n"
+     "DO I = 1 TO 3;\n"
+     "  GO TO L(I);\n"
+     "L(1): N = N + 1;\n"
+     "  GO TO NEXT;\n"
+     "L(2): N = N + 10;\n"
+     "  GO TO NEXT;\n"
+     "L(3): N = N + 100;\n"
+     "NEXT: ;\n"
+     "END;\n"
+     "LV = M(2);\n"
+     "GO TO LV;\n"
+     "M(1): PUT LIST('SKIPPED');\n"
+     "M(2): PUT LIST(N);\n"
+     "END T;\n",
+     "111\n"},
 };
 
 TEST_F(InterpreterTest, RunsEachCaseOfTheTable) {
@@ -407,6 +486,25 @@ TEST_F(InterpreterTest, FailsARunWhereNoProcedureOfTheFirstFileRuns) {
         EXPECT_NE(result.message.find("FIRST.pli"), std::string::npos) << result.message;
     }
     EXPECT_EQ(Run({{"FIRST.pli", Shifted("/* nothing but a comment */\n")}}).exitCode, 4);
+}
+
+// The run tells which procedures ran and how often, by file and the place
+// of their PROCEDURE statement: a procedure nothing calls is not listed.
+TEST_F(InterpreterTest, CountsTheCallsOfEachProcedure) {
+    const zvrun::RunResult result = Run({{"T.pli", Shifted("T: PROC OPTIONS(MAIN);\n"
+                                                           "DCL K FIXED BIN(31);\n"
+                                                           "DO K = 1 TO 3; CALL P; END;\n"
+                                                           "P: PROC;\n"
+                                                           "END P;\n"
+                                                           "Q: PROC;\n"
+                                                           "END Q;\n"
+                                                           "END T;\n")}});
+    EXPECT_EQ(result.exitCode, 0) << result.message;
+    std::string runs;
+    for (const zvrun::ProcedureRun& p : result.procedures)
+        runs += p.file + " " + std::to_string(p.line) + ":" + std::to_string(p.column) + " " +
+                std::to_string(p.calls) + "; ";
+    EXPECT_EQ(runs, "T.pli 1:2 1; T.pli 4:2 3; ");
 }
 
 // The parses' messages are kept for the caller to compare, by file.

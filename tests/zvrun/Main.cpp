@@ -1,6 +1,7 @@
 // zvrun: runs PL/I programs over the resolved model, for the tests.
 //
-//   zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] [--own N] [--messages] FILE...
+//   zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] [--own N] [--messages]
+//         [--calls] FILE...
 //
 // The first file holds the main procedure, or a procedure the main
 // procedure calls; external entries resolve among all the files given. The
@@ -8,7 +9,10 @@
 // procedure of one of them must run. With
 // --renamed, the files run as if their calls of the entries a rules run
 // renamed by adding SUFFIX were renamed too; with --messages, standard error
-// gets a line "message NUMBER FILE" for each message the files' parses gave.
+// gets a line "message NUMBER FILE" for each message the files' parses gave;
+// with --calls, a line "called FILE LINE:COLUMN COUNT" for each procedure that
+// ran (where its PROCEDURE statement starts, how often it was called), after
+// the run, for a test to see that the procedure it is about ran.
 // Standard output gets what the program's PUT statements write. Exit codes:
 // 0 the program ended, 1 a file could not be parsed or the command line is
 // wrong, 2 the program uses something outside the run's subset (the message
@@ -31,7 +35,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] [--own N] "
-                 "[--messages] FILE...\n");
+                 "[--messages] [--calls] FILE...\n");
     return 1;
 }
 
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     long long budget = 10'000'000;
     std::string renamedSuffix;
     bool showMessages = false;
+    bool showCalls = false;
     std::size_t ownFiles = 1;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
@@ -73,6 +78,8 @@ int main(int argc, char** argv) {
             ownFiles = std::size_t(std::max(1LL, std::atoll(argv[++k])));
         } else if (arg == "--messages") {
             showMessages = true;
+        } else if (arg == "--calls") {
+            showCalls = true;
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {
@@ -86,6 +93,9 @@ int main(int argc, char** argv) {
     if (showMessages)
         for (const zvrun::ParseMessage& m : result.parseMessages)
             std::fprintf(stderr, "message %d %s\n", m.number, m.file.c_str());
+    if (showCalls)
+        for (const zvrun::ProcedureRun& p : result.procedures)
+            std::fprintf(stderr, "called %s %d:%d %ld\n", p.file.c_str(), p.line, p.column, p.calls);
     if (!result.message.empty()) std::fprintf(stderr, "zvrun: %s\n", result.message.c_str());
     return result.exitCode;
 }

@@ -21,13 +21,19 @@
 # dead code (19250) is counted apart.
 # A row cannot pass without testing something: the source run fails it when
 # no procedure of its own file runs (zvrun's exit 4: a file read as one
-# comment, or another file's main procedure in its place), and so does a
-# program without a procedure to slice; an output whose parse gives a
-# message its source's did not is a fault. Every program of the folder ROWS
+# comment, or another file's main procedure in its place) or when it prints
+# nothing (no PUT reached: both sides would print nothing alike), and so
+# does a program without a procedure to slice; the slice of a procedure the
+# source's run never calls tests nothing, and so does a slice whose program
+# never runs in its output's run; an output whose parse gives a message its
+# source's did not is a fault. Every program of the folder ROWS
 # (of the fixtures; the rules corpus) is a row made for the oracle: one that
 # does not parse clean is a fault too (it would be no row at all).
 # Every fault is listed before the test fails, with the seed or folder, the
 # run, the procedure and both texts; the files stay in WORK.
+# FACTS ON adds the programs of the hazards of the parameter-structure
+# form's facts (zvslicegen --facts, folders facts/F<k>), HAZARDS OFF leaves
+# out the established hazard programs.
 
 cmake_policy(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
@@ -61,6 +67,21 @@ set(expected_refusals
   "slice:host/rules-corpus/sl/CALLMEM_7_2 19333: the globals BUMPG passes would be added to a call an include member holds"
 )
 
+# Procedures of the fixtures' rows that no call reaches by design, as
+# "slice:FOLDER/sl/PROGRAM_LINE_COLUMN: reason": they are dce's rows (its
+# output, the program without them, runs and is compared), and their slice
+# could test nothing. Each is listed apart, never taken and never counted
+# as alike; an entry whose procedure a run calls is stale and fails.
+set(dead_code_rows
+  "slice:host/rules-corpus/sl/FEED_4_2: FEEDX is dead code, so that dce writes FEED_DCE and RENAMED_DCE"
+  "slice:host/rules-corpus/sl/SUBW_5_2: SUBWX is dead code, so that dce writes SUBW_DCE and RENAMED_DCE"
+)
+set(dead_code_entries)
+foreach(row ${dead_code_rows})
+  string(REGEX REPLACE ": .*$" "" entry "${row}")
+  list(APPEND dead_code_entries "${entry}")
+endforeach()
+
 # A slice refusal of a generated program counts apart when each of its
 # messages is the slicer's refusal of a procedure it cannot slice soundly
 # (the 193xx messages of error severity, docs/decisions/structure-slicing.md:
@@ -87,6 +108,7 @@ endforeach()
 set(refused_as_expected)
 
 set(faults)
+set(idle)
 set(passed_known)
 set(skipped)
 set(compared 0)
@@ -97,17 +119,40 @@ set(refused_numbers)
 set(ran_entries)
 set(taken_folders)
 
+# tests_nothing(TEXT): a program or slice that tests nothing. In a row of
+# the oracle (the folder ROWS, the generated and hazard programs) it is a
+# fault; another fixture (a golden or a parse fixture of another test, which
+# is not the oracle's to change) is counted apart and listed, never as alike.
+function(tests_nothing text)
+  if((root STREQUAL FIXTURES AND DEFINED ROWS AND label STREQUAL ROWS) OR label MATCHES "^(generated|hazards|facts)/")
+    fault("${text}")
+    set(faults "${faults}" PARENT_SCOPE)
+  else()
+    list(APPEND idle "${text}")
+    set(idle "${idle}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # run(DIR FILE...): zvrun in the project DIR, the first `own` files (1 when
 # unset) the program the run is for; ran (exit code), printed, why
-# (its message) and parse_numbers (the numbers of the files' parse messages, each
-# once) in the caller's scope.
+# (its message), parse_numbers (the numbers of the files' parse messages, each
+# once) and called (the procedures that ran, "FILE LINE:COLUMN") in the
+# caller's scope.
 function(run dir)
   if(NOT own)
     set(own 1)
   endif()
-  execute_process(COMMAND ${RUN} --project ${dir} ${settings} --messages --own ${own} ${ARGN}
+  execute_process(COMMAND ${RUN} --project ${dir} ${settings} --messages --calls --own ${own} ${ARGN}
                   OUTPUT_VARIABLE o ERROR_VARIABLE e
                   RESULT_VARIABLE code TIMEOUT 120)
+  string(REGEX MATCHALL "called [^\n]* [0-9]+:[0-9]+ [0-9]+\n" lines "${e}")
+  set(procedures)
+  foreach(line ${lines})
+    string(REGEX MATCH "^called ([^\n]*) ([0-9]+:[0-9]+) [0-9]+" found "${line}")
+    list(APPEND procedures "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+  endforeach()
+  string(REGEX REPLACE "(^|\n)called [^\n]* [0-9]+:[0-9]+ [0-9]+" "" e "${e}")
+  set(called "${procedures}" PARENT_SCOPE)
   string(REGEX MATCHALL "message [0-9]+ [^\n]*\n" lines "${e}")
   set(numbers)
   foreach(line ${lines})
@@ -175,14 +220,14 @@ macro(rules_wrote entry written)
     set(accepted FALSE)
     if("${entry}" MATCHES "^dce:" AND numbers STREQUAL "19250")
       set(accepted TRUE)
-    elseif(label MATCHES "^(generated|hazards)/" AND "${entry}" MATCHES "^slice:")
+    elseif(label MATCHES "^(generated|hazards|facts)/" AND "${entry}" MATCHES "^slice:")
       slicer_refusal("${numbers}" "${severities}" accepted)
     elseif("${entry} ${shown_numbers}" IN_LIST expected_refusals_runs)
       set(accepted TRUE)
       list(APPEND refused_as_expected "${entry} ${shown_numbers}")
     endif()
     if(NOT accepted AND NOT "${entry}" IN_LIST known_failures AND NOT numbers MATCHES "^exit")
-      if(label MATCHES "^(generated|hazards)/")
+      if(label MATCHES "^(generated|hazards|facts)/")
         fault("${entry}: refused with ${shown_numbers}, not a refusal of the slicer:${said}")
       else()
         fault("${entry}: refused with ${shown_numbers}, a row made to be written and run:${said}")
@@ -247,12 +292,12 @@ endfunction()
 # beside the other sources.
 function(compare dir folder run_name name what alone)
   set(own 1)
+  set(slice FALSE)
   if(alone)
     set(files ${alone} ${lead_${key}} ${clean})
     list(REMOVE_ITEM files ${name})
     list(REMOVE_DUPLICATES files)
   else()
-    set(slice FALSE)
     if(run_name STREQUAL "slice")
       set(slice TRUE)
     endif()
@@ -270,6 +315,22 @@ function(compare dir folder run_name name what alone)
     set(renamed --renamed _S)
   endif()
   run(${dir} ${renamed} ${files})
+  # The slice's own program (the sliced program's outputs other than its
+  # complement) must run: an output run that never enters it tests nothing.
+  if(slice AND ran EQUAL 0)
+    list(SUBLIST files 0 ${own} mine)
+    list(FILTER mine EXCLUDE REGEX "_Compl\\.pli$")
+    set(slice_ran FALSE)
+    foreach(file ${mine})
+      if("${called}" MATCHES "(^|;)${file} ")
+        set(slice_ran TRUE)
+      endif()
+    endforeach()
+    if(mine AND NOT slice_ran)
+      string(REPLACE ";" " " shown "${mine}")
+      fault("${entry}: the row tests nothing: no procedure of the slice (${shown}) runs in its output's run")
+    endif()
+  endif()
   set(failed FALSE)
   if(NOT ran EQUAL 0 OR NOT printed STREQUAL expected_${key})
     set(failed TRUE)
@@ -336,7 +397,15 @@ foreach(path ${sources})
     list(APPEND folders "${FIXTURES}|${folder}")
   endif()
 endforeach()
-file(GLOB generated RELATIVE ${WORK}/sources ${WORK}/sources/generated/* ${WORK}/sources/hazards/*)
+# The hazard programs of the facts (FACTS ON adds them).
+if(FACTS)
+  execute_process(COMMAND ${GENERATE} --facts ${WORK}/sources/facts RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the facts' hazard generator failed (${code})")
+  endif()
+endif()
+file(GLOB generated RELATIVE ${WORK}/sources ${WORK}/sources/generated/* ${WORK}/sources/hazards/*
+     ${WORK}/sources/facts/*)
 foreach(folder ${generated})
   list(APPEND folders "${WORK}/sources|${folder}")
 endforeach()
@@ -403,9 +472,13 @@ foreach(pair ${folders})
         set(why "${first_why}")
       endif()
     endif()
-    if(ran EQUAL 0)
+    string(STRIP "${printed}" shown)
+    if(ran EQUAL 0 AND shown STREQUAL "")
+      tests_nothing("${label}/${name}: the row tests nothing: its run prints nothing (no PUT reached)")
+    elseif(ran EQUAL 0)
       set(expected_${key} "${printed}")
       set(parse_numbers_${key} ${parse_numbers})
+      set(called_${key} "${called}")
       list(APPEND runnable ${name})
     elseif(ran EQUAL 4)
       string(STRIP "${why}" why)
@@ -489,6 +562,22 @@ foreach(pair ${folders})
       string(REPLACE "_" ";" rowcol "${procedure}")
       list(GET rowcol 0 row)
       list(GET rowcol 1 col)
+      # The slice of a procedure the source's run never calls compares
+      # nothing of it: it is not taken.
+      set(slice_entry "slice:${label}/sl/${base}_${procedure}")
+      if(slice_entry IN_LIST dead_code_entries)
+        if("${name} ${row}:${col}" IN_LIST called_${key})
+          fault("${slice_entry} is listed as dead code, but the run calls it: remove it from the dead code rows")
+        else()
+          list(APPEND idle "${slice_entry}: dead code of a dce row, not sliced")
+          continue()
+        endif()
+      endif()
+      if(NOT "${name} ${row}:${col}" IN_LIST called_${key})
+        tests_nothing("slice:${label}/sl/${base}_${procedure}: the row tests nothing: the run never calls the "
+                      "procedure at ${row}:${col}")
+        continue()
+      endif()
       file(WRITE ${dir}/${base}_${procedure}.slice.xml
            "<slice><definition><entry file=\"${name}\" row=\"${row}\" col=\"${col}\"/></definition></slice>\n")
       zv(${dir} ${settings} --set PLIRules.OutPath=sl/${base}_${procedure}/ --set PLIRules.SliceName=S rules slice
@@ -520,6 +609,11 @@ foreach(entry ${known_failures})
   if(folder IN_LIST taken_folders AND NOT entry IN_LIST ran_entries)
     fault("${entry} is a known failure no run names: remove it from the known failures")
   endif()
+endforeach()
+list(LENGTH idle idle_count)
+message(STATUS "${idle_count} programs and slices that test nothing, not rows of the oracle (fixtures of other tests, dead code of dce rows):")
+foreach(each ${idle})
+  message(STATUS "  ${each}")
 endforeach()
 list(LENGTH skipped skipped_count)
 list(LENGTH refusals refused_count)

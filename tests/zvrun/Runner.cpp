@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <tuple>
 #include <unistd.h>
 
 namespace zvrun {
@@ -45,6 +46,18 @@ public:
 private:
     int saved_ = -1;
 };
+
+std::vector<ProcedureRun> ProceduresRun(const Interpreter& run, const std::vector<std::string>& files) {
+    std::vector<ProcedureRun> procedures;
+    for (const ProcedureCalls& calls : run.Calls()) {
+        const FileCoordinate at = calls.procedure->NodeStart();
+        procedures.push_back(ProcedureRun{files[calls.file], at.Line() + 1, at.Column() + 1, calls.count});
+    }
+    std::sort(procedures.begin(), procedures.end(), [](const ProcedureRun& a, const ProcedureRun& b) {
+        return std::tie(a.file, a.line, a.column) < std::tie(b.file, b.line, b.column);
+    });
+    return procedures;
+}
 
 }  // namespace
 
@@ -85,6 +98,7 @@ RunResult RunFiles(const std::vector<std::string>& files, long long budget, cons
             throw;
         }
         result.output = run.Out().Finish();
+        result.procedures = ProceduresRun(run, files);
         // Another file's main procedure ran in their place, and never
         // called into them (they hold no procedure, or none it calls).
         bool ownRan = false;

@@ -11,6 +11,15 @@ struct ParseMessage {
     int number = 0;
 };
 
+// A procedure that ran: its file, where its PROCEDURE statement starts
+// (line and column from 1) and how often it was called.
+struct ProcedureRun {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    long calls = 0;
+};
+
 struct RunResult {
     // 0 ended, 1 the files could not be read, 2 outside the subset, 3 budget
     // spent, 4 no procedure of the first file ran
@@ -18,6 +27,7 @@ struct RunResult {
     std::string output;    // what the PUT statements wrote
     std::string message;   // why the run stopped short
     std::vector<ParseMessage> parseMessages;  // of every file parsed, in file order
+    std::vector<ProcedureRun> procedures;     // that ran, by file and place
 };
 
 // Parses `files` (names in the project folder, the current PL/I settings)

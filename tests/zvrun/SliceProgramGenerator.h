@@ -61,6 +61,7 @@ public:
         scope_ = Scope{int(procedures_.size()), "", false};
         for (int k = 4 + Pick(5); k > 0; --k) Statement(2);
         for (int shape : kRealCodeShapes) Shape(shape, 2);
+        EveryProcedureOnce();
         Add("  PUT SKIP LIST(N, M, K, G, A(1), A(2), A(3), A(4));");
         Add("  PUT SKIP LIST(C, W, S.X, S.Y, F, T2.U, T2.W, HOPS);");
         for (int k = 0; k < int(procedures_.size()); ++k) Procedure(k);
@@ -77,6 +78,10 @@ public:
         Add("  DCL ACT ENTRY(FIXED BIN(31));");
         Add("  CALL ACT(2);");
         Add("END RUN;");
+        Add("NOTE: PROC(V);");
+        Add("  DCL V FIXED BIN(31);");
+        Add("  HOPS = HOPS + V;");
+        Add("END NOTE;");
         Add("ST: PROC(T);");
         Add("  DCL 1 T, 2 X FIXED DEC(7,2), 2 Y CHAR(4);");
         Add("  T.X = T.X + 1;");
@@ -316,6 +321,20 @@ private:
         Add("  /* the statement after it */ " + Variable() + " = " + Variable() + " + 1;");
         Add(label + ": /* between the label and its statement */");
         Add("  " + Variable() + " = " + Expression() + "; /* the end */");
+    }
+
+    // A call of every procedure the shapes may have left out: the slice of a
+    // procedure the run never calls would compare nothing of it. RUN takes
+    // NOTE, there for it (an entry passed as a value refuses the slice of
+    // the procedure passed); ROUND1 reaches ROUND2 and ROUND3. Nothing here
+    // draws from the random sequence, so the rest of the program stays as
+    // it was.
+    void EveryProcedureOnce() {
+        Add("  /* every procedure once */");
+        Add("  CALL ST(S); CALL RUN(NOTE); CALL EVEN(1); CALL ROUND1(2);");
+        for (int k = 0; k < int(procedures_.size()); ++k)
+            Add(procedures_[std::size_t(k)] == Function ? "  K = MOD(K + " + ProcName(k) + "(1), 1000);"
+                                                        : "  CALL " + ProcName(k) + "(1);");
     }
 
     // EVEN and ODD call each other, ROUND1 to ROUND3 in a ring; each
