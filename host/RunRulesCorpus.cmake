@@ -458,11 +458,11 @@ else()
     sl/BUILTINS_14_2/BUILTINS_S.pli - "SUBSTR")
   # A global passed to the procedure that uses it goes by reference.
   expect_texts("a global passed as an argument"
-    sl/ALIASARG_9_2/ALIASARG_S_Compl.pli + "CALL BUMP_S (G, G);"
+    sl/ALIASARG_9_2/ALIASARG_S_Compl.pli + "CALL BUMP_S(G, G);"
     sl/ALIASARG_9_2/ALIASARG_S.pli + "Parameter structures = no")
   # A program calling a procedure the complement renames is written too.
   expect_texts("callers of a complement's procedures"
-    sl/RELAYS_8_2/RELAYM_S_Compl.pli + "CALL RELAY_S_Compl (4);")
+    sl/RELAYS_8_2/RELAYM_S_Compl.pli + "CALL RELAY_S_Compl(4);")
   # Pruning keeps what a group does before it tests WHILE.
   expect_texts("iterations with WHILE"
     spec/WHILEDO_S.pli + "I = 1;"

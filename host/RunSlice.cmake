@@ -87,7 +87,7 @@ set(WORK ${project})
 run(project_slice 0 ${settings} rules slice --workspace ${project}/ws.db --description libb.xml LIBB.pli)
 expect_text(${project}/out/CALLER_S_Compl.pli
             "CALLER_S_Compl: PROC OPTIONS(MAIN);" "INOUT_PARAMETERS_S_Compl. K_S_Compl = N;"
-            "CALL POSTB_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl);"
+            "CALL POSTB_S(INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl);"
             "N = INOUT_PARAMETERS_S_Compl. K_S_Compl;")
 expect_text(${project}/out/LIBB_S.pli "POSTB_S: PROC (INPUT_PARAMETERS, OUTPUT_PARAMETERS, INOUT_PARAMETERS);")
 file(READ ${project}/out/S_Container.cmp container)
@@ -106,7 +106,7 @@ endforeach()
 # Without parameter structures the call passes N itself, as declared.
 run(project_plain 0 --set PLIRules.OutPath=plain/ --set PLIRules.SliceName=S --set PLIRules.Parametherized=no
     rules slice --workspace ${project}/ws.db --description libb.xml LIBB.pli)
-expect_text(${project}/plain/CALLER_S_Compl.pli "DCL POSTB_S ENTRY(FIXED BIN(31));" "CALL POSTB_S (N);")
+expect_text(${project}/plain/CALLER_S_Compl.pli "DCL POSTB_S ENTRY(FIXED BIN(31));" "CALL POSTB_S(N);")
 run(parsed 0 parse plain/CALLER_S_Compl.pli)
 string(FIND "${parsed}" "status good" good)
 expect("plain/CALLER_S_Compl.pli does not parse good:\n${parsed}" NOT good EQUAL -1)
@@ -160,7 +160,7 @@ set(WORK ${aliased})
 run(aliased_slice 0 ${settings} rules slice --workspace ${aliased}/ws.db --description libb.xml ALIASL.pli)
 string(FIND "${aliased_slice}" "19325 warning ALIASC.pli:4:7" warned)
 expect("no 19325 at ALIASC's call:\n${aliased_slice}" NOT warned EQUAL -1)
-expect_text(${aliased}/out/ALIASC_S_Compl.pli "CALL ADD2_S (K, K);")
+expect_text(${aliased}/out/ALIASC_S_Compl.pli "CALL ADD2_S(K, K);")
 
 # An internal procedure named like a program of the workspace (TWINI's
 # BUMPV beside TWINL's outermost BUMPV, which TWINC calls): only an outermost
