@@ -400,17 +400,12 @@ void MarkAccess(const CNode* node, const Access& access) {
         setWriting(node);
 }
 
-
-
-// A parameter made of a global takes the global's extents with "*" where
-// they are not constants: its own bounds would be taken when the procedure
-// is entered, in its scope (a parameter named in them may be bound later,
-// and a global named there may have changed since the data was made), while
-// the argument, the global itself, keeps the extents it was made with.
-void TakeExtentsFromTheArgument(CpliDeclare* parameter) {
+// Every bound or length under `node` that is no constant becomes "*";
+// whether any did.
+bool StarVariableExtents(CNode* node) {
     bool changed = false;
-    AnyNodeBelow(parameter, [&](CNode* node) {
-        if (auto* dimension = NodeIf<CpliDimension>(node)) {
+    AnyNodeBelow(node, [&](CNode* below) {
+        if (auto* dimension = NodeIf<CpliDimension>(below)) {
             auto* lower = NodeIf<CpliBound>(dimension->GetLowerBound());
             auto* upper = NodeIf<CpliBound>(dimension->GetUpperBound());
             if ((lower && VariableBound(lower)) || (upper && VariableBound(upper))) {
@@ -418,13 +413,22 @@ void TakeExtentsFromTheArgument(CpliDeclare* parameter) {
                 if (upper) upper->SetBound(new CpliAsterisk());
                 changed = true;
             }
-        } else if (auto* bound = NodeIf<CpliBound>(node); bound && VariableBound(bound)) {
+        } else if (auto* bound = NodeIf<CpliBound>(below); bound && VariableBound(bound)) {
             bound->SetBound(new CpliAsterisk());
             changed = true;
         }
         return false;
     });
-    if (changed) SliceState::Current->SliceInvalidator->Invalidate(parameter, Invalidator::Touch);
+    return changed;
+}
+
+// A parameter made of a global takes the global's extents with "*" where
+// they are not constants: its own bounds would be taken when the procedure
+// is entered, in its scope (a parameter named in them may be bound later,
+// and a global named there may have changed since the data was made), while
+// the argument, the global itself, keeps the extents it was made with.
+void TakeExtentsFromTheArgument(CpliDeclare* parameter) {
+    if (StarVariableExtents(parameter)) SliceState::Current->SliceInvalidator->Invalidate(parameter, Invalidator::Touch);
 }
 
 // Declares the global in the procedure; true when it became a parameter of
@@ -475,6 +479,29 @@ CpliControlDeclare* OwnExternalDeclaration(CpliBlock* receiver, const String& na
     return nullptr;
 }
 
+// The entry's parameters as descriptors: copies without names or
+// positions, written as their attributes alone (a parameter's own text
+// would name it), a bound or length that is no constant as "*" (what it
+// names is the slice's, not the caller's).
+void DescribeParameters(CpliEntryConstructor* constructor) {
+    NodeRefPList* parameters = constructor->GetParameters();
+    std::vector<CNode*> descriptors;
+    for (NodeRefPEntry* e = parameters ? parameters->First() : nullptr; e; e = e->Next()) {
+        NodeCopier copier;
+        CNode* descriptor = copier.Copy(e->GetItem()->Get());
+        ForgetPositions(descriptor);
+        StarVariableExtents(descriptor);
+        AnyNodeBelow(descriptor, [](CNode* node) {
+            if (auto* declaration = NodeIf<CpliDeclare>(node)) declaration->Repr = String();
+            return false;
+        });
+        descriptors.push_back(descriptor);
+    }
+    if (descriptors.empty()) return;
+    parameters->Reset();
+    for (CNode* descriptor : descriptors) parameters->AddToTail(new NodeRef(descriptor));
+}
+
 // Declarations of `procedure`'s entries, suffixed and external, for a
 // procedure that still calls them. A declaration the receiver has of its own
 // stands for the new one (two would declare the name twice) and loses its
@@ -504,8 +531,13 @@ void DeclareSliceEntries(CpliProcedure* procedure, CpliProcedure* receiver, bool
             state.ComplementInvalidator->Invalidate(copy, Invalidator::UnTrap);
         }
         state.ComplementInvalidator->Invalidate(copy, Invalidator::Touch);
-        if (auto* constructor = NodeIf<CpliEntryConstructor>(copy->GetTypeConstructor()))
-            constructor->GetParameters()->Reset();
+        // Grouped, the calls pass the three structures the slice's callers
+        // declare alike; by reference they pass the arguments and the globals
+        // as the entry's descriptors say (a BYVALUE parameter, a dummy of
+        // another type), so those stay.
+        auto* constructor = NodeIf<CpliEntryConstructor>(copy->GetTypeConstructor());
+        if (constructor && run.Parametherized) constructor->GetParameters()->Reset();
+        else if (constructor) DescribeParameters(constructor);
     });
     if (statement->GetVariables()->IsEmpty()) return;
     SliceContext::AddToBlockBody(receiver, statement);

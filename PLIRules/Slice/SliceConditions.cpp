@@ -504,6 +504,32 @@ const CNode* TakenReferenceRebound(CpliProcedure* procedure, const Dependencies&
     return nullptr;
 }
 
+// 2d. A member of other data the procedures of the slice refer to by its
+// name alone (`MG` for `MS.MG`, a structure of the sliced procedure's), named
+// like a global declared in the slice procedure's block: that level-1
+// declaration would take the reference, by reference too. The first such
+// reference.
+const CNode* MemberReferenceRebound(CpliProcedure* procedure, const Dependencies& deps, String& name) {
+    NameSet globals;
+    for (CpliDeclare* global : deps.promoted.items) globals.insert(UpperName(global));
+    std::unordered_set<const CNode*> qualified;
+    AnyNodeBelow(procedure, [&](CNode* node) {
+        if (auto* member = NodeIf<CpliOf>(node)) qualified.insert(member->GetField());
+        return false;
+    });
+    const CNode* found = nullptr;
+    AnyNodeBelow(procedure, [&](CNode* node) {
+        auto* var = NodeIf<CpliVar>(node);
+        CpliDeclare* member = var ? var->GetDeclare() : nullptr;
+        if (!member || qualified.count(var) || TopLevel(member) == member || !globals.count(UpperName(member)))
+            return false;
+        name = String(member->Repr);
+        found = var;
+        return true;
+    });
+    return found;
+}
+
 // Whether the declaration's type is, or is made of, one of the types.
 template <class... Types>
 bool TypeHolds(const CpliDeclare* declaration) {
@@ -1060,9 +1086,14 @@ const CNode* DeclarationCopiedOtherwise(const ProgramCalls& calls, CpliProcedure
             found = entry;
         }
     });
+    // A structure argument unlike its parameter stands in a conversion, yet
+    // the data goes across: its REFER extents count there too.
     for (CpliCall* call : calls.Of(procedure))
-        for (NodeRef* argument = call->GetArguments()->First(); argument && !found; argument = argument->Next())
-            take(StoragePassed(argument->Get()), true);
+        for (NodeRef* argument = call->GetArguments()->First(); argument && !found; argument = argument->Next()) {
+            CNode* passed = argument->Get();
+            while (auto* cast = NodeIf<CpliCast>(passed)) passed = cast->GetSource();
+            take(StoragePassed(passed), true);
+        }
     return found;
 }
 
@@ -1301,6 +1332,12 @@ const Condition kConditions[] = {
      [](const SliceCase& s) {
          String name;
          const CNode* at = TakenReferenceRebound(s.procedure, s.deps, name);
+         return At(at, name);
+     }},
+    {"2d", Remedy::Refuse, 19322,
+     [](const SliceCase& s) {
+         String name;
+         const CNode* at = MemberReferenceRebound(s.procedure, s.deps, name);
          return At(at, name);
      }},
     {"5", Remedy::Refuse, 19326,

@@ -292,6 +292,13 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL (K, G) FIXED BIN(31);\nCALL P(K);\nP: PROC(X);\nDCL X FIXED BIN(31) BYVALUE;\n"
          "X = X + 10;\nG = X;\nEND P;\nEND M;",
          6, 2, {19330}, true},
+        // The copy's extent is fixed when it is made: what S writes into the
+        // copy never reaches the data its pointer addresses.
+        {"an argument BASED on a pointer with a REFER extent",
+         "M: PROC OPTIONS(MAIN);\nDCL BUF(5) FIXED BIN(31);\nDCL (Q POINTER, M4 FIXED BIN(31), G FIXED BIN(31));\n"
+         "DCL 1 R BASED(Q), 2 N FIXED BIN(31), 2 V(M4 REFER(N)) FIXED BIN(31);\nQ = ADDR(BUF);\nCALL P(R);\n"
+         "P: PROC(X);\nDCL 1 X, 2 XN FIXED BIN(31), 2 XV(3) FIXED BIN(31);\nX.XV(2) = 2;\nG = G + 1;\nEND P;\nEND M;",
+         9, 2, {19330}, true},
         {"a parameter whose bound names another parameter",
          "M: PROC OPTIONS(MAIN);\nDCL A(3) FIXED BIN(31);\nDCL (M3, T) FIXED BIN(31);\nCALL P(M3, A);\n"
          "P: PROC(N, V);\nDCL N FIXED BIN(31);\nDCL V(N) FIXED BIN(31);\nT = V(N);\nEND P;\nEND M;",
@@ -319,6 +326,10 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL Q;\nQ: PROC;\nDCL 1 S, 2 G FIXED BIN(31);\nS.G = 1;\n"
          "CALL P;\nEND Q;\nP: PROC;\nG = G + 2;\nEND P;\nEND M;",
          6, 2, {19320}, true},
+        {"a member of the procedure's structure named like a global, by its name alone",
+         "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL Q;\nQ: PROC;\nDCL 1 S, 2 G FIXED BIN(31);\nG = 50;\n"
+         "CALL P;\nEND Q;\nP: PROC;\nG = G + 2;\nEND P;\nEND M;",
+         6, 2, {19322}, false},
         {"a call of the function in a declaration",
          "M: PROC OPTIONS(MAIN);\nDCL G FIXED BIN(31);\nCALL Q;\nQ: PROC;\nDCL K FIXED BIN(31) INIT(F());\nEND Q;\n"
          "F: PROC RETURNS(FIXED BIN(31));\nG = G + 1;\nRETURN(G);\nEND F;\nEND M;",
@@ -639,6 +650,29 @@ TEST_F(StructureSliceTest, ACallersDeclarationOfTheSlicedEntryMatchesTheRewritte
         ASSERT_NE(ParseFile("out/T_S_Compl.pli"), nullptr);
         EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
     }
+}
+
+// By reference the complement's declaration of the sliced entry describes
+// every parameter the call passes: without descriptors a BYVALUE parameter
+// would be handed its argument's address, and an argument of another type
+// no converted dummy.
+TEST_F(StructureSliceTest, TheComplementDescribesTheParametersOfAnEntryTakenByReference) {
+    EXPECT_EQ(Slice("M: PROC OPTIONS(MAIN);\nDCL (K, G) FIXED BIN(31);\nCALL P(K);\nP: PROC(X);\n"
+                    "DCL X FIXED BIN(31) BYVALUE;\nX = X + 10;\nG = X;\nEND P;\nEND M;",
+                    6, 2),
+              std::vector<int>{19330});
+    ASSERT_NE(ParseFile("out/T_S_Compl.pli"), nullptr);
+    EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    auto* entry = NodeIf<CpliControlDeclare>(Declaration("P_S"));
+    ASSERT_NE(entry, nullptr);
+    auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+    ASSERT_NE(constructor, nullptr);
+    std::vector<bool> byValue;
+    for (NodeRefPEntry* e = constructor->GetParameters() ? constructor->GetParameters()->First() : nullptr; e;
+         e = e->Next())
+        byValue.push_back(NodeAs<CpliDeclare>(e->GetItem()->Get())->byvalue);
+    // X as it was declared, then the global G, passed by reference.
+    EXPECT_EQ(byValue, (std::vector<bool>{true, false}));
 }
 
 // Two calls of the sliced function in one statement run one after the other
