@@ -19,11 +19,14 @@ set(known_failures
   # A bare iteration factor (`3 F(4)`) is written in parentheses, whose
   # constant types with another precision: the same format.
   plain:host/parse/STATEMENTS.pli
-  # The members COMMON, found beside the program, and FOLDMEM are written in
+  # The members COMMON, found beside the program, FOLDMEM and the members of
+  # SLICEINC, CALLMEM and RECINC are written in
   # place of their %INCLUDE, as the layout-keeping writer writes every member.
   layout:host/verify/layout/BILLING.pli
   layout:host/rules-corpus/FOLDINC.pli
   layout:host/rules-corpus/SLICEINC.pli
+  layout:host/rules-corpus/CALLMEM.pli
+  layout:host/rules-corpus/RECINC.pli
   # The kept %INCLUDE names that member, which the output, written into a
   # folder of its own, does not find again.
   keepinc:host/verify/layout/BILLING.pli

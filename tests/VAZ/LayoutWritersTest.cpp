@@ -88,7 +88,7 @@ TEST_F(LayoutWritersTest, NewTextIsPlacedAtTheColumnOfWhatItReplaces) {
              out.Out(u"DECLARE", dcl);
          },
          "      DECLARE\n"},
-        {"a copied token after a changed one follows at its own column when there is room",
+        {"a copied token after a name written anew follows it with the source's separation",
          [none](SmartOutText& out) {
              lex dcl = Token("DCL", 0, 6), x = Token("X", 0, 10);
              out.Begin(ConstrLevel::Line, none, none);
@@ -96,7 +96,7 @@ TEST_F(LayoutWritersTest, NewTextIsPlacedAtTheColumnOfWhatItReplaces) {
              out.Out(x);
              out.End();
          },
-         "      D   X\n"},
+         "      D X\n"},
         {"a token without its source text opens its statement at its column",
          [none](SmartOutText& out) {
              lex fresh = Token("NEW", 2, 5, -1);
@@ -139,9 +139,10 @@ TEST_F(LayoutWritersTest, ARenamedNameKeepsTheSeparationBehindIt) {
         {"      DCL (A, B) ENTRY;\n", {"A", "A_DCE"}, "      DCL (A_DCE, B) ENTRY;\n"},
         {"      DCL HOOK ENTRY,SORTIT ENTRY;\n", {"HOOK", "HOOK_DCE"}, "      DCL HOOK_DCE ENTRY,SORTIT ENTRY;\n"},
         {"      DCL (A,B)ENTRY;\n", {"B", "B_DCE"}, "      DCL (A,B_DCE)ENTRY;\n"},
-        // A word copied on its own follows on the line of the text before it.
-        {"      DCL LASTN\n          ENTRY;\n", {"LASTN", "LASTN_DCE"}, "      DCL LASTN_DCE ENTRY;\n"},
-        {"      DCL LONGNAME ENTRY;\n", {"LONGNAME", "L"}, "      DCL L        ENTRY;\n"},
+        // The text after the name goes on as it stood: on its own line, or
+        // behind the source's blank.
+        {"      DCL LASTN\n          ENTRY;\n", {"LASTN", "LASTN_DCE"}, "      DCL LASTN_DCE\n          ENTRY;\n"},
+        {"      DCL LONGNAME ENTRY;\n", {"LONGNAME", "L"}, "      DCL L ENTRY;\n"},
     };
     const FileCoordinate none = FileCoordinate::None();
     // The macro-keeping writer places copied text by position only.
