@@ -1186,16 +1186,19 @@ TEST_F(HostVerifyState, AKilledRunsTemporariesAreFinishedWhateverRanBetween) {
         EXPECT_GT(oldOrNew("a copy of the workspace opened after the kill"), 0);
     }
     {
-        // The user restores the workspace file from a copy kept before (a new
-        // file in its place, which records no run): it is the same workspace,
-        // and its next open removes what the killed run left.
+        // The user restores the workspace file from a backup of the verified
+        // workspace (a new file in its place): it is the same workspace, and
+        // its next open removes what the killed run left.
         Restore(root / "before");
         const pid_t run = StartPaused(VerifyArgs(), {"ZIVO_TEST_STOP_BEFORE_COMMIT"}, root / "run.txt");
         ASSERT_GT(run, 0);
         EXPECT_GT(Temporaries(), 0);
+        const std::filesystem::path backup = root / "backup.db";
+        std::filesystem::remove(backup);
+        RunSql(project / "ws.db", "VACUUM INTO '" + backup.string() + "'");
         Resume(run, SIGKILL);
         for (const char* file : {"ws.db", "ws.db-wal", "ws.db-shm"}) std::filesystem::remove(project / file);
-        std::filesystem::copy(root / "before" / "ws.db", project / "ws.db");
+        std::filesystem::copy(backup, project / "ws.db");
         EXPECT_EQ(Host({"query", "--workspace", workspace}).code, 0);
         EXPECT_EQ(Temporaries(), 0);
         EXPECT_EQ(oldOrNew("the workspace restored from its copy after the kill"), 0);
