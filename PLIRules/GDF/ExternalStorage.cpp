@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr unsigned kHidden = 0x800;
 constexpr unsigned kExportOwn = 0x200;
 constexpr unsigned kGenerated = 0x1000;
 constexpr int kExternalStorageLength = 8000;
@@ -207,7 +206,7 @@ private:
     }
 
     void Declare(CpliDeclare* declaration, bool overlay) {
-        if (NodeIf<CpliElementaryDeclare>(declaration) || HasMarks(declaration, kHidden | kExportOwn)) {
+        if (NodeIf<CpliElementaryDeclare>(declaration) || HasMarks(declaration, kFlowHidden | kExportOwn)) {
             declaration->SetSize(unsigned(SizeOf(declaration)));
             return;
         }

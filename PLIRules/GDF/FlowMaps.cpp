@@ -26,7 +26,6 @@ bool ParameterPair(const MemLayoutEntry* entry, LocationList& out) {
     return true;
 }
 
-constexpr unsigned kHidden = 0x800;
 
 // A member copied into a structure declared LIKE another, at any depth.
 bool IsPlacedByLike(CNode* node) {
@@ -40,7 +39,7 @@ bool IsPlacedByLike(CNode* node) {
 
 }  // namespace
 
-bool IsHiddenFromFlow(CNode* node) { return node && (node->GetAttributes() & kHidden) && !IsPlacedByLike(node); }
+bool IsHiddenFromFlow(CNode* node) { return node && (node->GetAttributes() & kFlowHidden) && !IsPlacedByLike(node); }
 
 void CollectFileTitles(GdfMaps& maps, CNode* node) {
     if (!node) return;

@@ -96,6 +96,9 @@ public:
     }
 };
 
+// The node mark of what the flow export passes over (and its subtree).
+inline constexpr unsigned kFlowHidden = 0x800;
+
 // Whether the flow export passes over `node` and its subtree: it carries the
 // hidden mark (0x800). Name resolution puts that mark on the members a LIKE
 // placed too; they are storage as written members are, so they are not hidden.

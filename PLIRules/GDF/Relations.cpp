@@ -21,7 +21,6 @@ constexpr int kUnknown = int(Kind::Unknown);
 
 // Node marks of the flow export: hidden from it (0x800) and, with it, a
 // reference the export made itself (0x200).
-constexpr unsigned kHidden = 0x800;
 constexpr unsigned kExportOwn = 0x200;
 // Made by the parser, not written in the source.
 constexpr int kSynthetic = 6;
@@ -285,7 +284,7 @@ void RelateExpressions(CNode* fromExpression, CNode* toExpression, bool memberWi
 void WriteRelation(int kind, CNode* from, CNode* to, CNode* fromExpression, CNode* toExpression) {
     GdfMaps* maps = CurrentGdfMaps();
     if (!maps || !maps->write) return;
-    if (HasMarks(fromExpression, kHidden | kExportOwn) || HasMarks(toExpression, kHidden | kExportOwn)) return;
+    if (HasMarks(fromExpression, kFlowHidden | kExportOwn) || HasMarks(toExpression, kFlowHidden | kExportOwn)) return;
     const LocationList fromLocations = SideLocations(*maps, from, fromExpression);
     const LocationList toLocations = SideLocations(*maps, to, toExpression);
     auto record = [&](long fromLocation, long toLocation) {
@@ -351,7 +350,7 @@ void RelateDoHeader(CpliDoHeader* header) {
     // The step the parser gives a TO without BY is not written by the
     // program: no data of its own reaches the control variable.
     auto visible = [](CNode* node) {
-        return node && !(node->GetAttributes() & kHidden) && !node->GetAttribute(kSynthetic);
+        return node && !(node->GetAttributes() & kFlowHidden) && !node->GetAttribute(kSynthetic);
     };
     if (CNode* control = header->GetIterator()) {
         for (CNode* value : {static_cast<CNode*>(header->GetInit()), static_cast<CNode*>(header->GetTo()),
